@@ -4,15 +4,18 @@
 // client creates it (in process, or on the server behind a socket
 // connection), calls `Connect` with its program, user and company, and from
 // then on reads its settings (`SvrData`, `WhatIs`) and its main table
-// through the provider "pvdMain" (the AS_* calls of platform/db/provider.h).
+// through the provider "pvdMain" (the AS_* calls of platform/db/provider.h),
+// the colours of its records through "pvdColor" (color_provider.h) and its
+// saved conditions through "pvdConSave".
 //
 // Every object holds its own two connections to the server's database: a
 // trusted one that writes the changes a client sends, and the SQL gateway's
 // confined one on which every condition and order a client composed runs,
 // read-only and limited to the client's company (suite/db/sql_gateway.h).
 //
-// Texts cross to the client in code page 936 (or wide); the database holds
-// UTF-8. The conversion happens here and in the providers, nowhere else.
+// Texts cross to the client in the server profile's "DBCodePage" (936 or
+// 950; or wide); the database holds UTF-8. The conversion happens here and
+// in the providers, nowhere else.
 //
 // Methods (names compare without case):
 //   Connect (array: program ID, user ID, company ID, database name, flag,
@@ -27,6 +30,23 @@
 //   WhatIs (name) → "TODAY": the server's local date "YYYYMMDD"; "SQLTYPE":
 //            the SQL dialect number of the gateway; any other name: empty.
 //   GetRecCount () → rows matching the last query opened on "pvdMain".
+//   GetBaseLimitedRecs (key prefix, condition, out row count) → the keys
+//            of the permitted rows: base-data permission. The prefix ("M11"
+//            or "M11_") names a table of the program's configuration
+//            (M11_TABLE, keyed by M11_KEY); the condition (suite dialect,
+//            empty for all rows) selects rows of it in the connected
+//            company. A user is limited when the rights row chosen as for
+//            SvrData has BaseLimited 'Y' and a base-data limit (table ADMBL:
+//            the user's own, else the primary group's, else another
+//            group's) names the table: then the answer lists, in key order,
+//            the key text of every selected row the limit permits (each key
+//            value in the client's code page, filled with blanks on the
+//            right to its column's size, joined by "-"), and the row count
+//            is their number (0: none permitted). Not limited: an empty
+//            list and the row count -1. The condition runs through the SQL
+//            gateway, read-only and confined; one it refuses raises, as do
+//            a prefix that is not a name and a table or key that is not
+//            configured.
 //   SetTopRow (n) → the next opening of "pvdMain" delivers at most n rows
 //            (n ≤ 0: no limit).
 //   GetFormat (company ID, program ID) → the settings document (MT_User
@@ -42,7 +62,7 @@
 //   DeleteConTable (array: name, user ID, program ID),
 //   ChangeConName (array: old name, user ID, program ID; array: new name,
 //            user ID, program ID) → "" when done, else the reason: a blank
-//            name or one over 20 bytes in code page 936, another user, an
+//            name or one over 20 bytes in the client's code page, another user, an
 //            existing name (unless Insert's replace flag is set, which then
 //            rewrites that condition), a missing condition, a rename across
 //            users or programs. All confined to the connected company.
@@ -67,8 +87,9 @@ struct AppSession;
 
 class TAppServer : public pellor::TProviderServer {
  public:
-  // Opens (creating and seeding on the first start) the SQLite database
-  // under the options' server root. Raises EDatabaseError when there is no
+  // Opens (creating and seeding on the first start) the database the server
+  // profile under the options' server root chooses (server_database.h), and
+  // takes the profile's code page. Raises EDatabaseError when there is no
   // root (neither given nor in the settings store) or the database cannot be
   // opened.
   explicit TAppServer(const AppServerOptions& options);
@@ -85,8 +106,9 @@ class TAppServer : public pellor::TProviderServer {
   std::shared_ptr<AppSession> session_;
 };
 
-// Registers "ZEVUD01E.Class1" in the class factory: each creation makes a
-// new TAppServer on the database of `options`. Called by whoever hosts the
+// Registers "ZEVUD01E.Class1" and the look-up server "F2WindowS.Class1"
+// (lookup_server.h) in the class factory: each creation makes a
+// new server object on the database of `options`. Called by whoever hosts the
 // server (the server program, a test, or an in-process client) before the
 // module creates the object; a library-level static registration would tie
 // the class to a server root nobody chose. A second call replaces the first.
