@@ -24,23 +24,38 @@ constexpr struct {
     {0x40, 0x40},                 {0x80, 0x80},
 };
 
+// Host action → the form's start mode, and whether the action's value
+// becomes the form's start data. Actions 1 to 5, 7 and 8 start the mode of
+// their own number; 10, 12 and 13 start modes 9, 10 and 11 (the host
+// numbers them apart); an action not listed starts no mode.
+constexpr struct {
+  int32_t action;
+  uint8_t startMode;
+  bool keepsValue;
+} kActionStartModes[] = {
+    {1, 1, false}, {2, 2, false}, {3, 3, false}, {4, 4, false},  {5, 5, false},
+    {7, 7, true},  {8, 8, true},  {10, 9, true}, {12, 10, false}, {13, 11, false},
+};
+constexpr uint8_t kNoStartMode = 0;
+
 }  // namespace
 
 TDLLControllerClass DLLControllerClass = &NewMTController;
 TProgramFormClass frmRadicalClass = nullptr;
 
 uint8_t StartModeOfAction(int32_t action) {
-  switch (action) {
-    case 1: case 2: case 3: case 4: case 5: case 7: case 8:
-      return static_cast<uint8_t>(action);
-    case 10: return 9;
-    case 12: return 10;
-    case 13: return 11;
-    default: return 0;
+  for (const auto& entry : kActionStartModes) {
+    if (entry.action == action) return entry.startMode;
   }
+  return kNoStartMode;
 }
 
-bool ActionKeepsValue(int32_t action) { return action == 7 || action == 8 || action == 10; }
+bool ActionKeepsValue(int32_t action) {
+  for (const auto& entry : kActionStartModes) {
+    if (entry.action == action) return entry.keepsValue;
+  }
+  return false;
+}
 
 uint16_t ApplyHostRights(uint16_t mask, uint32_t rights) {
   for (const auto& pair : kRightCommands) {
