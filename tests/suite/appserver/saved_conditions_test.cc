@@ -14,7 +14,7 @@
 namespace suite::testing {
 namespace {
 
-class AppServerMoreTest : public ServerTest {
+class SavedConditionsTest : public ServerTest {
  protected:
   static std::string Insert(Variant& server, const std::string& name, const std::string& user,
                             const std::string& text, int page, bool replace, const char* program = "PEVF07") {
@@ -50,28 +50,7 @@ class AppServerMoreTest : public ServerTest {
   }
 };
 
-TEST_P(AppServerMoreTest, GetFormatAnswersTheUsersDocumentElseTheProgramDefault) {
-  writer_->Execute(
-      "INSERT INTO ADMMT (MT001, MT002, MT003, COMPANY) VALUES ('LIFANG', 'PEVF07', ?, ?), ('', 'PEVF07', 'b', ?)",
-      {Variant("<MT_User><Components><Component ID=\"lbl\"><Caption>李芳的</Caption></Component></Components></MT_User>"),
-       Variant(kCompanyB), Variant(kCompanyB)});
-  Variant lifang = NewServer("LIFANG");
-  std::string own = DispatchCall(lifang, "GetFormat", {Variant(kCompanyA), Variant("PEVF07")}).AsString();
-  // Nothing of LIFANG's own in company A: the program's default, in 936.
-  EXPECT_NE(own.find("<Component ID=\"edMF002\"><Required>-1</Required>"), std::string::npos) << own;
-  EXPECT_EQ(DispatchCall(lifang, "GetFormat", {Variant(kCompanyA), Variant("PEVF99")}).AsString(), "");
-  EXPECT_THROW(DispatchCall(lifang, "GetFormat", {Variant(kCompanyB), Variant("PEVF07")}), pellor::EDispatchError);
-
-  writer_->Execute("INSERT INTO ADMMT (MT001, MT002, MT003, COMPANY) VALUES ('LIFANG', 'PEVF07', ?, ?)",
-                   {Variant("<MT_User><Caption>李芳</Caption></MT_User>"), Variant(kCompanyA)});
-  EXPECT_EQ(DispatchCall(lifang, "GetFormat", {Variant(kCompanyA), Variant("PEVF07")}).AsString(),
-            pellor::Cp936("<MT_User><Caption>李芳</Caption></MT_User>"));
-  // Another user of the company still gets the default.
-  Variant kv = NewServer("KV");
-  EXPECT_EQ(DispatchCall(kv, "GetFormat", {Variant(kCompanyA), Variant("PEVF07")}).AsString(), own);
-}
-
-TEST_P(AppServerMoreTest, SavedConditionsAreKeptPerUserProgramAndCompany) {
+TEST_P(SavedConditionsTest, SavedConditionsAreKeptPerUserProgramAndCompany) {
   Variant server = NewServer("ZHANGWEI");
   EXPECT_TRUE(Listed(server, "ZHANGWEI").empty());
   const std::string name = pellor::Cp936("我的方案");
@@ -116,7 +95,7 @@ TEST_P(AppServerMoreTest, SavedConditionsAreKeptPerUserProgramAndCompany) {
   EXPECT_EQ(writer_->QueryValue("SELECT COUNT(*) FROM DOCUS WHERE PROGRAMME = 'PEVF08'").AsInteger(), 1);
 }
 
-TEST_P(AppServerMoreTest, ASecondSaveUnderOneNameNeedsTheReplaceFlag) {
+TEST_P(SavedConditionsTest, ASecondSaveUnderOneNameNeedsTheReplaceFlag) {
   Variant server = NewServer("ZHANGWEI");
   EXPECT_EQ(Insert(server, "A", "ZHANGWEI", "first", 0, false), "");
   EXPECT_EQ(Insert(server, "A", "ZHANGWEI", "second", 1, false), "A saved condition named 'A' exists already");
@@ -144,7 +123,7 @@ TEST_P(AppServerMoreTest, ASecondSaveUnderOneNameNeedsTheReplaceFlag) {
   EXPECT_EQ(writer_->QueryValue("SELECT COUNT(*) FROM DOCUS").AsInteger(), 2);
 }
 
-TEST_P(AppServerMoreTest, RenamingKeepsTheTextAndRefusesTakenOrMissingNames) {
+TEST_P(SavedConditionsTest, RenamingKeepsTheTextAndRefusesTakenOrMissingNames) {
   Variant server = NewServer("ZHANGWEI");
   ASSERT_EQ(Insert(server, "A", "ZHANGWEI", "text of A", 0, false), "");
   ASSERT_EQ(Insert(server, "B", "ZHANGWEI", "text of B", 0, false), "");
@@ -171,7 +150,7 @@ TEST_P(AppServerMoreTest, RenamingKeepsTheTextAndRefusesTakenOrMissingNames) {
   EXPECT_EQ(listed[1], std::make_pair(newName, std::string("text of A")));
 }
 
-TEST_P(AppServerMoreTest, TheNewMethodsNeedAConnect) {
+TEST_P(SavedConditionsTest, SavedConditionsAndSettingsDocumentsNeedAConnect) {
   Variant server = NewServer("");
   EXPECT_THROW(DispatchCall(server, "GetFormat", {Variant(kCompanyA), Variant("PEVF07")}), pellor::EDispatchError);
   EXPECT_THROW(DispatchCall(server, "LoadTable", {Variant::ArrayOf({Variant("KV"), Variant("PEVF07")})}), pellor::EDispatchError);
@@ -180,7 +159,7 @@ TEST_P(AppServerMoreTest, TheNewMethodsNeedAConnect) {
                pellor::EDispatchError);
 }
 
-PELLOR_DB_BACKENDS(AppServerMoreTest);
+PELLOR_DB_BACKENDS(SavedConditionsTest);
 
 }  // namespace
 }  // namespace suite::testing
