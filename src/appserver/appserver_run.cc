@@ -14,8 +14,8 @@
 #include "platform/dispatch/server.h"
 #include "suite/appserver/app_server.h"
 #include "suite/appserver/lookup_server.h"
-#include "suite/appserver/server_database.h"
-#include "suite/appserver/server_profile.h"
+#include "suite/db/server_database.h"
+#include "suite/db/server_profile.h"
 
 namespace appserver {
 

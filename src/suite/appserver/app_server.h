@@ -6,7 +6,8 @@
 // then on reads its settings (`SvrData`, `WhatIs`) and its main table
 // through the provider "pvdMain" (the AS_* calls of platform/db/provider.h),
 // the colours of its records through "pvdColor" (color_provider.h) and its
-// saved conditions through "pvdConSave".
+// saved conditions through "pvdConSave" (condition_provider.h, which also
+// keeps the rules of the methods that change them).
 //
 // Every object holds its own two connections to the server's database: a
 // trusted one that writes the changes a client sends, and the SQL gateway's
@@ -75,8 +76,9 @@
 #include <string>
 
 #include "platform/db/provider.h"
-#include "suite/appserver/server_database.h"
+#include "platform/dispatch/dispatch.h"
 #include "suite/db/database.h"
+#include "suite/db/server_database.h"
 
 namespace suite {
 
@@ -84,6 +86,9 @@ namespace suite {
 inline constexpr char kAppServerClassName[] = "ZEVUD01E.Class1";
 
 struct AppSession;
+class TColorProvider;
+class TConditionProvider;
+class TMainProvider;
 
 class TAppServer : public pellor::TProviderServer {
  public:
@@ -102,8 +107,20 @@ class TAppServer : public pellor::TProviderServer {
 
  private:
   void AddMethods();
+  // `method` run under the session's lock, once a Connect was accepted:
+  // every method but Connect and GetRecCount (whose provider guards itself).
+  Method Connected(Method method);
+
+  pellor::Variant Connect(const pellor::Variant& request);
+  pellor::Variant SvrData();
+  pellor::Variant WhatIs(const pellor::Variant& name);
+  pellor::Variant SetTopRow(const pellor::Variant& rows);
+  pellor::Variant GetFormat(const pellor::Variant& company, const pellor::Variant& program);
 
   std::shared_ptr<AppSession> session_;
+  std::shared_ptr<TMainProvider> main_;
+  std::shared_ptr<TConditionProvider> conditions_;
+  std::shared_ptr<TColorProvider> colours_;
 };
 
 // Registers "ZEVUD01E.Class1" and the look-up server "F2WindowS.Class1"

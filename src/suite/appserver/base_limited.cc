@@ -64,7 +64,6 @@ std::string PadRight(std::string text, int size) {
 }  // namespace
 
 Variant GetBaseLimitedRecs(AppSession& session, pellor::VarArgs& args) {
-  session.RequireConnected();
   if (args.size() < 3) Refuse("expects a key prefix, a condition and an out row count");
 
   // The prefix names the table in the program's configuration: "M11" or

@@ -17,7 +17,7 @@
 namespace suite {
 
 // args: key prefix, condition, out row count. Called under the session's
-// lock. See app_server.h for the answer.
+// lock once a Connect was accepted. See app_server.h for the answer.
 pellor::Variant GetBaseLimitedRecs(AppSession& session, pellor::VarArgs& args);
 
 }  // namespace suite

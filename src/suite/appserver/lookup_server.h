@@ -28,14 +28,12 @@
 #define PELLOR_SUITE_APPSERVER_LOOKUP_SERVER_H_
 
 #include <memory>
-#include <mutex>
-#include <string>
 
 #include "platform/dispatch/dispatch.h"
 #include "platform/rtl/codepage.h"
-#include "suite/appserver/server_database.h"
+#include "suite/db/company_session.h"
 #include "suite/db/database.h"
-#include "suite/db/sql_gateway.h"
+#include "suite/db/server_database.h"
 
 namespace suite {
 
@@ -56,13 +54,8 @@ class TLookupServer : public pellor::TDispatchObject {
   pellor::Variant Connect(const pellor::Variant& args);
   pellor::Variant SimpleSql(const pellor::Variant& sql, const pellor::Variant& fields);
 
-  std::mutex mutex_;  // one call at a time on the connections
-  std::unique_ptr<db::Connection> writer_;
-  std::unique_ptr<db::SqlGateway> gateway_;
-  int clientCodePage_;
-  bool connected_ = false;
-  std::string userId_;   // UTF-8
-  std::string company_;
+  CompanySession session_;
+  bool connected_ = false;  // guarded by the session's lock
 };
 
 }  // namespace suite

@@ -1,38 +1,27 @@
-// The state one application server object shares with its providers.
-// Internal to the application server.
+// The state one application server object shares with its providers: a
+// company session (suite/db/company_session.h) and what only the
+// application server keeps of its client's Connect. Internal to the
+// application server.
 #ifndef PELLOR_SUITE_APPSERVER_SESSION_H_
 #define PELLOR_SUITE_APPSERVER_SESSION_H_
 
-#include <memory>
-#include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
-#include "platform/rtl/codepage.h"
 #include "platform/rtl/variant.h"
-#include "suite/db/client_text.h"
-#include "suite/db/database.h"
-#include "suite/db/sql_gateway.h"
+#include "suite/db/company_session.h"
 
 namespace suite {
 
-struct AppSession {
-  // One lock for everything below: the connections serve one call at a
-  // time, whichever thread of the dispatch server makes it.
-  std::mutex mutex;
-  std::unique_ptr<db::Connection> writer;
-  std::unique_ptr<db::SqlGateway> gateway;
-  // The code page of the narrow texts this server's clients send and read
-  // (the server profile's "DBCodePage"); every conversion at the boundary
-  // uses it, so a 950 site never sees its texts read as 936.
-  int clientCodePage = pellor::kCodePageGB;
+// Guarded by the company session's lock, as the rest of it.
+struct AppSession : CompanySession {
+  using CompanySession::CompanySession;
 
   bool connected = false;
   // UTF-8, as the database holds them.
   std::string programId;
-  std::string userId;
-  std::string company;
   std::string databaseName;
   // The program's server configuration (name, value), in name order.
   std::vector<std::pair<std::string, std::string>> settings;
@@ -43,8 +32,10 @@ struct AppSession {
   void RequireConnected() const;
   // The configuration value of `name` (case ignored); empty when missing.
   std::string Setting(std::string_view name) const;
+  // A scalar argument a client sent as text, trimmed UTF-8; blank, an array
+  // or an object reads as empty.
+  std::string Text(const pellor::Variant& value) const;
 };
-
 
 }  // namespace suite
 

@@ -64,7 +64,7 @@ std::string CellText(const Variant& value) { return value.IsBlank() ? std::strin
 
 class TF2WindowService : public pellor::TDispatchObject {
  public:
-  explicit TF2WindowService(std::shared_ptr<ServiceContext> context)
+  explicit TF2WindowService(std::shared_ptr<CompanySession> context)
       : TDispatchObject(kF2WindowServiceClass), context_(std::move(context)) {
     AddMethod("F2GetData", 1, 1, [this](VarArgs& args) { return F2GetData(args[0]); });
     AddMethod("GetPhrase2", 4, 4, [this](VarArgs& args) { return GetPhrase2(args); });
@@ -320,14 +320,14 @@ class TF2WindowService : public pellor::TDispatchObject {
     return Variant(value);
   }
 
-  std::shared_ptr<ServiceContext> context_;
+  std::shared_ptr<CompanySession> context_;
 };
 
 }  // namespace
 
-pellor::DispatchPtr CreateF2WindowService(std::shared_ptr<ServiceContext> context) {
+pellor::DispatchPtr CreateF2WindowService(std::shared_ptr<CompanySession> context) {
   if (context == nullptr || context->gateway == nullptr) {
-    throw pellor::EDispatchError("The look-up window service needs an open service context");
+    throw pellor::EDispatchError("The look-up window service needs an open company session");
   }
   return std::make_shared<TF2WindowService>(std::move(context));
 }

@@ -6,7 +6,7 @@
 // script through THeadlessPlatform::QueueModalAction with the window's
 // name); the windows and their controls are listed in pick_window.h,
 // phrase_window.h, characters_window.h and calculator_window.h. Texts go
-// both ways in the program's code page (ServiceContext::clientCodePage), or
+// both ways in the program's code page (CompanySession::clientCodePage), or
 // as wide texts. Rows come from the database through the SQL gateway,
 // read-only and confined to the context's company. The window handles the
 // programs pass are not read: the windows open centred on the screen, above
@@ -35,7 +35,7 @@
 //      group, so they change nothing yet),
 //   17 the work-center manager,
 //   18 user ID: the session's user, or blank; the limit read is always the
-//      session's user's (ServiceContext::userId, this element only when the
+//      session's user's (CompanySession::userId, this element only when the
 //      context has none).
 // Elements 6, 7, 8, 10, 13 and 17 are the program's business and are not
 // read. The window opens with the first known key value in its find box.
@@ -65,12 +65,20 @@
 #ifndef PELLOR_SUITE_LOOKUP_F2WINDOW_SERVICE_H_
 #define PELLOR_SUITE_LOOKUP_F2WINDOW_SERVICE_H_
 
-#include "suite/workcenter/service_context.h"
+#include <memory>
+
+#include "platform/dispatch/dispatch.h"
+#include "suite/db/company_session.h"
 
 namespace suite {
 
 // The service's class name, as DispatchClassName answers it.
 inline constexpr const char kF2WindowServiceClass[] = "TamloWorkCenter.F2Window";
+
+// The service answers for the session's company and holds the session for
+// as long as it lives. Raises EDispatchError when the session has no
+// gateway.
+pellor::DispatchPtr CreateF2WindowService(std::shared_ptr<CompanySession> session);
 
 }  // namespace suite
 

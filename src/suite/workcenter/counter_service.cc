@@ -13,7 +13,6 @@
 #include "platform/rtl/errors.h"
 #include "platform/rtl/strutils.h"
 #include "platform/xml/xml.h"
-#include "suite/workcenter/service_context.h"
 
 namespace suite {
 
@@ -102,7 +101,7 @@ XmlDocument StoredOrNew(std::string_view storedXml, const std::string& key) {
 // Rows of a cursor as the module reads them: each row an array of the
 // columns `columns` picks, texts in the client's code page; unassigned when
 // there is no row.
-Variant RowsOf(db::Cursor& cursor, const std::vector<int>& columns, const ServiceContext& context) {
+Variant RowsOf(db::Cursor& cursor, const std::vector<int>& columns, const CompanySession& context) {
   std::vector<Variant> rows;
   while (cursor.Next()) {
     std::vector<Variant> row;
@@ -147,7 +146,7 @@ std::vector<int> ListedColumns(const db::Cursor& cursor, const std::string& fiel
 
 class TCounterService : public pellor::TDispatchObject {
  public:
-  explicit TCounterService(std::shared_ptr<ServiceContext> context)
+  explicit TCounterService(std::shared_ptr<CompanySession> context)
       : TDispatchObject(kCounterClassName), context_(std::move(context)) {
     AddMethod("GETCOUNTER", 3, 3, [this](VarArgs& args) { return GetCounter(args[0], args[1], args[2]); });
     AddMethod("GetSysInfo", 1, 1, [this](VarArgs& args) { return GetSysInfo(args[0]); });
@@ -370,7 +369,7 @@ class TCounterService : public pellor::TDispatchObject {
     return table;
   }
 
-  std::shared_ptr<ServiceContext> context_;
+  std::shared_ptr<CompanySession> context_;
 };
 
 }  // namespace
@@ -404,7 +403,7 @@ std::string MergeUserDefine(std::string_view storedXml, std::string_view keyPath
   return root.Xml();
 }
 
-pellor::DispatchPtr CreateCounterService(std::shared_ptr<ServiceContext> context) {
+pellor::DispatchPtr CreateCounterService(std::shared_ptr<CompanySession> context) {
   if (!context || !context->writer || !context->gateway) {
     throw EDispatchError("The counter service needs a context with its database connections");
   }

@@ -6,7 +6,7 @@
 //
 //   GETCOUNTER (operation name, argument array, context) → tagged value
 //     The context is the array (company ID, database name). Its company must
-//     be the service's own (ServiceContext::company): a program can never
+//     be the service's own (CompanySession::company): a program can never
 //     read or write another company's rows by naming it. The database name is
 //     not used; the service has one database, and "db..TABLE" in client SQL
 //     names it whatever the text before ".." says.
@@ -51,7 +51,7 @@
 //     the key, and lays it over what is kept. Other options of the document
 //     stay. Answer: true.
 //
-// Texts cross in the client's code page (ServiceContext::clientCodePage),
+// Texts cross in the client's code page (CompanySession::clientCodePage),
 // narrow or wide; answers are narrow texts in that code page, integers and
 // floats as the database holds them, and null for SQL NULL.
 //
@@ -66,8 +66,12 @@
 #ifndef PELLOR_SUITE_WORKCENTER_COUNTER_SERVICE_H_
 #define PELLOR_SUITE_WORKCENTER_COUNTER_SERVICE_H_
 
+#include <memory>
 #include <string>
 #include <string_view>
+
+#include "platform/dispatch/dispatch.h"
+#include "suite/db/company_session.h"
 
 namespace suite {
 
@@ -76,6 +80,11 @@ inline constexpr char kCounterClassName[] = "TamloWorkCenter.Counter";
 
 // The program code under which options kept for all programs live.
 inline constexpr char kAllPrograms[] = "********************";
+
+// The service answers for the session's company (and, when the session
+// names one, its user) and holds the session for as long as it lives.
+// Raises EDispatchError when the session lacks its connections.
+pellor::DispatchPtr CreateCounterService(std::shared_ptr<CompanySession> session);
 
 // Lays `value` over the option document `storedXml` (UTF-8; empty or not
 // well-formed: a new document) at `keyPath` as SetUserDefine describes, and

@@ -68,7 +68,7 @@
 #include "platform/rtl/errors.h"
 #include "platform/rtl/strutils.h"
 #include "suite/db/schema.h"
-#include "suite/workcenter/service_context.h"
+#include "suite/workcenter/validator_service.h"
 
 namespace suite {
 
@@ -142,7 +142,7 @@ constexpr int kDefaultMaxSerialDigits = 10;
 
 class TValidatorService : public pellor::TDispatchObject {
  public:
-  explicit TValidatorService(std::shared_ptr<ServiceContext> context)
+  explicit TValidatorService(std::shared_ptr<CompanySession> context)
       : pellor::TDispatchObject(kValidatorClassName), context_(std::move(context)) {
     AddProperty(
         "BaseLimited", [this] { return context_->ToClient(Variant(baseLimited_)); },
@@ -343,14 +343,14 @@ class TValidatorService : public pellor::TDispatchObject {
     return Variant(true);
   }
 
-  std::shared_ptr<ServiceContext> context_;
+  std::shared_ptr<CompanySession> context_;
   std::string baseLimited_;
 };
 
 }  // namespace
 
-pellor::DispatchPtr CreateValidatorService(std::shared_ptr<ServiceContext> context) {
-  if (!context || !context->gateway) throw EDispatchError("The validator service needs an open service context");
+pellor::DispatchPtr CreateValidatorService(std::shared_ptr<CompanySession> context) {
+  if (!context || !context->gateway) throw EDispatchError("The validator service needs an open company session");
   return std::make_shared<TValidatorService>(std::move(context));
 }
 

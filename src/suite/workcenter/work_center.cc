@@ -11,6 +11,9 @@
 #include "platform/rtl/registry.h"
 #include "platform/rtl/strutils.h"
 #include "platform/ui/platform.h"
+#include "suite/lookup/f2window_service.h"
+#include "suite/workcenter/counter_service.h"
+#include "suite/workcenter/validator_service.h"
 
 namespace suite {
 
@@ -31,11 +34,11 @@ void CheckArgument(bool ok, const std::string& method, const std::string& proble
 }
 
 // A scalar argument the module sends as text; arrays and objects are refused.
-std::string ScalarText(const ServiceContext& context, const Variant& value, const std::string& method,
+std::string ScalarText(const CompanySession& session, const Variant& value, const std::string& method,
                        const std::string& what) {
   CheckArgument(!value.IsArray() && value.Type() != pellor::VarType::kDispatch, method,
                 what + " must be a text, not " + pellor::VarTypeName(value.Type()));
-  return context.ToUtf8(value);
+  return session.ToUtf8(value);
 }
 
 // Help file and page names come from the client and the database and become
@@ -63,139 +66,138 @@ TWorkCenterManager::TWorkCenterManager(WorkCenterOptions options)
   RegisterMembers();
 }
 
-TWorkCenterManager::TWorkCenterManager(std::shared_ptr<ServiceContext> context, ProgramStarter starter)
-    : pellor::TDispatchObject(kWorkCenterClassName), context_(std::move(context)), starter_(std::move(starter)) {
-  if (!context_) throw EDispatchError(std::string(kWorkCenterClassName) + ": no service context");
+TWorkCenterManager::TWorkCenterManager(std::shared_ptr<CompanySession> session, ProgramStarter starter)
+    : pellor::TDispatchObject(kWorkCenterClassName), session_(std::move(session)), starter_(std::move(starter)) {
+  if (!session_) throw EDispatchError(std::string(kWorkCenterClassName) + ": no company session");
   RegisterMembers();
 }
 
-std::shared_ptr<ServiceContext> TWorkCenterManager::SharedContext() {
-  if (!context_) {
-    std::shared_ptr<ServiceContext> context = OpenServiceContext(options_.server);
-    context->userId = options_.userId;
-    context->company = options_.company;
-    context_ = std::move(context);
-  }
-  return context_;
+void TWorkCenterManager::RegisterMembers() {
+  AddMethod("DependencyVersion", 0, 0, [](VarArgs&) { return Variant(kWorkCenterDependencyVersion); });
+  AddMethod("Connect", 0, 0, [this](VarArgs&) { return Connect(); });
+  AddMethod("GetMessage", 2, 2, [this](VarArgs& args) { return GetMessage(args[0], args[1]); });
+  AddMethod("ExecWork", 4, 5, [this](VarArgs& args) { return ExecWork(args); });
+  AddMethod("CallHelp", 1, 1, [this](VarArgs& args) { return CallHelp(args[0]); });
+  AddMethod("Com_Validator", 0, 0, [this](VarArgs&) { return Service(validator_, CreateValidatorService); });
+  AddMethod("Com_F2Window", 0, 0, [this](VarArgs&) { return Service(f2Window_, CreateF2WindowService); });
+  AddMethod("Com_Counter", 0, 0, [this](VarArgs&) { return Service(counter_, CreateCounterService); });
 }
 
-ServiceContext& TWorkCenterManager::Context() { return *SharedContext(); }
+std::shared_ptr<CompanySession> TWorkCenterManager::Session() {
+  if (!session_) {
+    auto session = std::make_shared<CompanySession>(OpenServerDatabase(options_.server));
+    session->userId = options_.userId;
+    session->company = options_.company;
+    session_ = std::move(session);
+  }
+  return session_;
+}
 
-void TWorkCenterManager::RegisterMembers() {
-  AddMethod("DependencyVersion", 0, 0, [](VarArgs&) -> Variant { return Variant(kWorkCenterDependencyVersion); });
+std::vector<std::string> TWorkCenterManager::Column(const std::string& sql, const std::vector<Variant>& params) {
+  CompanySession& session = *Session();
+  std::lock_guard<std::mutex> lock(session.mutex);
+  std::unique_ptr<db::Cursor> cursor = session.gateway->QueryComposed(sql, params, session.company);
+  std::vector<std::string> texts;
+  while (cursor->Next()) texts.push_back(pellor::VarToStr(cursor->Value(0)));
+  return texts;
+}
 
-  // The stand-alone start creates the manager itself and calls this first:
-  // the database is opened here, so that a site without one fails at once
-  // with the reason instead of at the first message.
-  AddMethod("Connect", 0, 0, [this](VarArgs&) -> Variant {
-    SharedContext();
-    return Variant();
-  });
+// The stand-alone start creates the manager itself and calls this first:
+// the database is opened here, so that a site without one fails at once
+// with the reason instead of at the first message.
+Variant TWorkCenterManager::Connect() {
+  Session();
+  return Variant();
+}
 
-  AddMethod("GetMessage", 2, 2, [this](VarArgs& args) -> Variant {
-    ServiceContext& context = Context();
-    const std::string type = pellor::Trim(ScalarText(context, args[0], "GetMessage", "the type letter"));
-    const std::string code = pellor::Trim(ScalarText(context, args[1], "GetMessage", "the message code"));
-    std::lock_guard<std::mutex> lock(context.mutex);
-    // ADMMG is shared by every company; the gateway reads it read-only.
-    std::unique_ptr<db::Cursor> cursor = context.gateway->QueryComposed(
-        "SELECT MG003 FROM ADMMG WHERE MG001 = ? AND MG002 = ?", {Variant(type), Variant(code)}, context.company);
-    if (!cursor->Next()) return Variant(std::string());
-    return context.ToClient(Variant(pellor::VarToStr(cursor->Value(0))));
-  });
+Variant TWorkCenterManager::GetMessage(const Variant& typeValue, const Variant& codeValue) {
+  const CompanySession& session = *Session();
+  const std::string type = pellor::Trim(ScalarText(session, typeValue, "GetMessage", "the type letter"));
+  const std::string code = pellor::Trim(ScalarText(session, codeValue, "GetMessage", "the message code"));
+  // ADMMG is shared by every company; the gateway reads it read-only.
+  std::vector<std::string> texts =
+      Column("SELECT MG003 FROM ADMMG WHERE MG001 = ? AND MG002 = ?", {Variant(type), Variant(code)});
+  if (texts.empty()) return Variant(std::string());
+  return session.ToClient(Variant(texts.front()));
+}
 
-  AddMethod("ExecWork", 4, 5, [this](VarArgs& args) -> Variant {
-    ServiceContext& context = Context();
-    const Variant& caller = args[0];
-    CheckArgument(caller.IsArray() && caller.Dims() == 1 && caller.Count() >= 3, "ExecWork",
-                  "the caller must be an array (user ID, company ID, program ID, window handle)");
-    ExecWorkRequest request;
-    request.caller = caller;
-    request.programId = pellor::UpperCase(pellor::Trim(ScalarText(context, caller[2], "ExecWork", "the program ID")));
-    request.parameter = args[1];
-    request.options = args[2].IsBlank() ? Variant::ArrayOf({Variant(0), Variant(4), Variant()}) : args[2];
-    CheckArgument(!args[3].IsArray() && args[3].Type() != pellor::VarType::kDispatch, "ExecWork",
-                  "the mode must be an integer");
-    request.mode = args[3].IsBlank() ? 2 : args[3].AsInteger();
-    if (args.size() > 4) args[4] = Variant();
-    if (request.programId.empty() || !starter_) return Variant(kExecWorkNoProgram);
-    {
-      std::lock_guard<std::mutex> lock(context.mutex);
-      std::unique_ptr<db::Cursor> cursor = context.gateway->QueryComposed(
-          "SELECT MB001 FROM ADMMB WHERE MB001 = ?", {Variant(request.programId)}, context.company);
-      if (!cursor->Next()) return Variant(kExecWorkNoProgram);
+Variant TWorkCenterManager::ExecWork(VarArgs& args) {
+  const CompanySession& session = *Session();
+  const Variant& caller = args[0];
+  CheckArgument(caller.IsArray() && caller.Dims() == 1 && caller.Count() >= 3, "ExecWork",
+                "the caller must be an array (user ID, company ID, program ID, window handle)");
+  ExecWorkRequest request;
+  request.caller = caller;
+  request.programId = pellor::UpperCase(pellor::Trim(ScalarText(session, caller[2], "ExecWork", "the program ID")));
+  request.parameter = args[1];
+  request.options = args[2].IsBlank() ? Variant::ArrayOf({Variant(0), Variant(4), Variant()}) : args[2];
+  CheckArgument(!args[3].IsArray() && args[3].Type() != pellor::VarType::kDispatch, "ExecWork",
+                "the mode must be an integer");
+  request.mode = args[3].IsBlank() ? 2 : args[3].AsInteger();
+  if (args.size() > 4) args[4] = Variant();
+  if (request.programId.empty() || !starter_) return Variant(kExecWorkNoProgram);
+  if (Column("SELECT MB001 FROM ADMMB WHERE MB001 = ?", {Variant(request.programId)}).empty()) {
+    return Variant(kExecWorkNoProgram);
+  }
+  // The session's lock is not held here: the started program calls the
+  // services in turn.
+  Variant result;
+  int answer;
+  try {
+    answer = starter_(request, result);
+  } catch (const std::exception&) {
+    // The started program's failure is the caller's to show, by code; it
+    // must not unwind into the program that asked.
+    answer = kExecWorkUnexpected;
+  }
+  if (args.size() > 4) args[4] = result;
+  return Variant(answer);
+}
+
+// The help of a program family: a page for the topic under
+// <client root>/Help/<prefix>/<help result>.html (or .htm); else the help
+// file its program records name (ADMMB.MB007) under <client root>/Help/;
+// else <client root>/Help/<prefix>.html, .htm or .pdf. The first that
+// exists is opened with the desktop's program for it; without any, or
+// without a client root in the settings store, nothing happens, as F1
+// does where no help is installed.
+Variant TWorkCenterManager::CallHelp(const Variant& request) {
+  CheckArgument(request.IsArray() && request.Dims() == 1 && request.Count() >= 1, "CallHelp",
+                "the argument must be an array (program code prefix, help result)");
+  const CompanySession& session = *Session();
+  const std::string prefix = pellor::UpperCase(pellor::Trim(ScalarText(session, request[0], "CallHelp", "the prefix")));
+  const std::string topic =
+      request.Count() > 1 ? pellor::Trim(ScalarText(session, request[1], "CallHelp", "the help result")) : "";
+  if (!IsPlainName(prefix, false)) return Variant();
+  std::optional<std::string> clientPath = pellor::ReadPellorRegistryValue("ClientPath");
+  if (!clientPath || pellor::Trim(*clientPath).empty()) return Variant();
+  const std::filesystem::path help =
+      std::filesystem::path(pellor::StringReplaceAll(pellor::Trim(*clientPath), "\\", "/")) / "Help";
+
+  std::vector<std::filesystem::path> candidates;
+  if (IsPlainName(topic, false)) {
+    candidates.push_back(help / prefix / (topic + ".html"));
+    candidates.push_back(help / prefix / (topic + ".htm"));
+  }
+  // The prefix is letters and digits only, so it needs no escaping in LIKE.
+  for (const std::string& text :
+       Column("SELECT MB007 FROM ADMMB WHERE MB001 LIKE ? ORDER BY MB001", {Variant(prefix + "%")})) {
+    const std::string file = pellor::Trim(text);
+    if (IsPlainName(file, true)) candidates.push_back(help / file);
+  }
+  for (const char* extension : {".html", ".htm", ".pdf"}) candidates.push_back(help / (prefix + extension));
+  for (const std::filesystem::path& candidate : candidates) {
+    if (IsFile(candidate)) {
+      pellor::CurrentPlatform().OpenDocument(candidate.string(), "open");
+      break;
     }
-    Variant result;
-    int answer;
-    try {
-      answer = starter_(request, result);
-    } catch (const std::exception&) {
-      // The started program's failure is the caller's to show, by code; it
-      // must not unwind into the program that asked.
-      answer = kExecWorkUnexpected;
-    }
-    if (args.size() > 4) args[4] = result;
-    return Variant(answer);
-  });
+  }
+  return Variant();
+}
 
-  // The help of a program family: a page for the topic under
-  // <client root>/Help/<prefix>/<help result>.html (or .htm); else the help
-  // file its program records name (ADMMB.MB007) under <client root>/Help/;
-  // else <client root>/Help/<prefix>.html, .htm or .pdf. The first that
-  // exists is opened with the desktop's program for it; without any, or
-  // without a client root in the settings store, nothing happens, as F1
-  // does where no help is installed.
-  AddMethod("CallHelp", 1, 1, [this](VarArgs& args) -> Variant {
-    const Variant& request = args[0];
-    CheckArgument(request.IsArray() && request.Dims() == 1 && request.Count() >= 1, "CallHelp",
-                  "the argument must be an array (program code prefix, help result)");
-    ServiceContext& context = Context();
-    const std::string prefix = pellor::UpperCase(pellor::Trim(ScalarText(context, request[0], "CallHelp", "the prefix")));
-    const std::string topic =
-        request.Count() > 1 ? pellor::Trim(ScalarText(context, request[1], "CallHelp", "the help result")) : "";
-    if (!IsPlainName(prefix, false)) return Variant();
-    std::optional<std::string> clientPath = pellor::ReadPellorRegistryValue("ClientPath");
-    if (!clientPath || pellor::Trim(*clientPath).empty()) return Variant();
-    const std::filesystem::path help =
-        std::filesystem::path(pellor::StringReplaceAll(pellor::Trim(*clientPath), "\\", "/")) / "Help";
-
-    std::vector<std::filesystem::path> candidates;
-    if (IsPlainName(topic, false)) {
-      candidates.push_back(help / prefix / (topic + ".html"));
-      candidates.push_back(help / prefix / (topic + ".htm"));
-    }
-    {
-      std::lock_guard<std::mutex> lock(context.mutex);
-      // The prefix is letters and digits only, so it needs no escaping in LIKE.
-      std::unique_ptr<db::Cursor> cursor = context.gateway->QueryComposed(
-          "SELECT MB007 FROM ADMMB WHERE MB001 LIKE ? ORDER BY MB001", {Variant(prefix + "%")}, context.company);
-      while (cursor->Next()) {
-        const std::string file = pellor::Trim(pellor::VarToStr(cursor->Value(0)));
-        if (IsPlainName(file, true)) candidates.push_back(help / file);
-      }
-    }
-    for (const char* extension : {".html", ".htm", ".pdf"}) candidates.push_back(help / (prefix + extension));
-    for (const std::filesystem::path& candidate : candidates) {
-      if (IsFile(candidate)) {
-        pellor::CurrentPlatform().OpenDocument(candidate.string(), "open");
-        break;
-      }
-    }
-    return Variant();
-  });
-
-  AddMethod("Com_Validator", 0, 0, [this](VarArgs&) -> Variant {
-    if (!validator_) validator_ = CreateValidatorService(SharedContext());
-    return Variant(validator_);
-  });
-  AddMethod("Com_F2Window", 0, 0, [this](VarArgs&) -> Variant {
-    if (!f2Window_) f2Window_ = CreateF2WindowService(SharedContext());
-    return Variant(f2Window_);
-  });
-  AddMethod("Com_Counter", 0, 0, [this](VarArgs&) -> Variant {
-    if (!counter_) counter_ = CreateCounterService(SharedContext());
-    return Variant(counter_);
-  });
+Variant TWorkCenterManager::Service(pellor::DispatchPtr& service, ServiceFactory create) {
+  if (!service) service = create(Session());
+  return Variant(service);
 }
 
 void RegisterWorkCenterClass(WorkCenterOptions options) {

@@ -4,19 +4,20 @@
 // program module, which reaches through it everything that lives outside the
 // module: the message catalogue, starting another program, the help, and
 // the validator, counter and look-up services. The services share the
-// manager's ServiceContext, so every answer is confined to the company the
-// host started the program for.
+// manager's company session (suite/db/company_session.h), so every answer is
+// confined to the company the host started the program for.
 #ifndef PELLOR_SUITE_WORKCENTER_WORK_CENTER_H_
 #define PELLOR_SUITE_WORKCENTER_WORK_CENTER_H_
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/dispatch/dispatch.h"
 #include "platform/rtl/variant.h"
-#include "suite/appserver/server_database.h"
-#include "suite/workcenter/service_context.h"
+#include "suite/db/company_session.h"
+#include "suite/db/server_database.h"
 
 namespace suite {
 
@@ -53,17 +54,29 @@ class TWorkCenterManager : public pellor::TDispatchObject {
   // Opens nothing yet: the database is opened on the first call that needs it,
   // so a host can hand the manager over before it knows whether a site exists.
   explicit TWorkCenterManager(WorkCenterOptions options);
-  // On a context opened by the caller (tests, the server program).
-  TWorkCenterManager(std::shared_ptr<ServiceContext> context, ProgramStarter starter);
+  // On a session opened by the caller (tests, the server program).
+  TWorkCenterManager(std::shared_ptr<CompanySession> session, ProgramStarter starter);
 
  private:
+  using ServiceFactory = pellor::DispatchPtr (*)(std::shared_ptr<CompanySession> session);
+
   void RegisterMembers();
-  // The context, opened on first use when the manager was made on options.
-  ServiceContext& Context();
-  std::shared_ptr<ServiceContext> SharedContext();
+  // The session; when the manager was made on options, its database is
+  // opened by the first call that needs it.
+  std::shared_ptr<CompanySession> Session();
+  // The first column of the rows `sql` selects, as texts: the session opened,
+  // read under its lock through the gateway, confined to its company.
+  std::vector<std::string> Column(const std::string& sql, const std::vector<pellor::Variant>& params);
+
+  pellor::Variant Connect();
+  pellor::Variant GetMessage(const pellor::Variant& type, const pellor::Variant& code);
+  pellor::Variant ExecWork(pellor::VarArgs& args);
+  pellor::Variant CallHelp(const pellor::Variant& request);
+  // The service kept in `service`, made by `create` on the first call.
+  pellor::Variant Service(pellor::DispatchPtr& service, ServiceFactory create);
 
   WorkCenterOptions options_;
-  std::shared_ptr<ServiceContext> context_;
+  std::shared_ptr<CompanySession> session_;
   ProgramStarter starter_;
   pellor::DispatchPtr validator_;
   pellor::DispatchPtr counter_;

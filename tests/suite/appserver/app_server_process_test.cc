@@ -28,7 +28,7 @@
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/errors.h"
 #include "suite/appserver/lookup_server.h"
-#include "suite/appserver/server_profile.h"
+#include "suite/db/server_profile.h"
 
 namespace suite::testing {
 namespace {

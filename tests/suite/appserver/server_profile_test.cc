@@ -1,4 +1,4 @@
-#include "suite/appserver/server_profile.h"
+#include "suite/db/server_profile.h"
 
 #include <gtest/gtest.h>
 
@@ -16,7 +16,7 @@
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/errors.h"
 #include "suite/appserver/app_server.h"
-#include "suite/appserver/server_database.h"
+#include "suite/db/server_database.h"
 
 namespace suite::testing {
 namespace {

@@ -83,7 +83,7 @@ class F2WindowServiceTest : public db::testing::DbTest {
 
   // The service of a session of `user` in company A.
   void StartSession(const std::string& user) {
-    context_ = std::make_shared<ServiceContext>();
+    context_ = std::make_shared<CompanySession>();
     context_->writer = Open();
     context_->gateway = OpenGateway();
     context_->company = kCompanyA;
@@ -107,7 +107,7 @@ class F2WindowServiceTest : public db::testing::DbTest {
 
   pellor::THeadlessPlatform platform_;
   pellor::ScopedPlatform scoped_{platform_};
-  std::shared_ptr<ServiceContext> context_;
+  std::shared_ptr<CompanySession> context_;
   Variant service_;
 };
 

@@ -13,7 +13,6 @@
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/errors.h"
 #include "platform/xml/xml.h"
-#include "suite/workcenter/service_context.h"
 
 namespace suite::testing {
 namespace {
@@ -57,8 +56,8 @@ class CounterTest : public db::testing::DbTest {
     service_ = Variant(CreateCounterService(context_));
   }
 
-  std::shared_ptr<ServiceContext> NewContext(const std::string& company, const std::string& user) {
-    auto context = std::make_shared<ServiceContext>();
+  std::shared_ptr<CompanySession> NewContext(const std::string& company, const std::string& user) {
+    auto context = std::make_shared<CompanySession>();
     context->writer = Open();
     context->gateway = OpenGateway();
     context->company = company;
@@ -92,7 +91,7 @@ class CounterTest : public db::testing::DbTest {
     return node ? node.Text() : "<missing>";
   }
 
-  std::shared_ptr<ServiceContext> context_;
+  std::shared_ptr<CompanySession> context_;
   Variant service_;
 };
 

@@ -7,7 +7,7 @@
 #include "../db/db_test_support.h"
 #include "platform/dispatch/dispatch.h"
 #include "platform/rtl/errors.h"
-#include "suite/workcenter/service_context.h"
+#include "suite/workcenter/validator_service.h"
 
 namespace suite::testing {
 namespace {
@@ -35,7 +35,7 @@ Row Texts(const Variant& row) {
 class ValidatorTest : public db::testing::DbTest {
  protected:
   Variant NewService(const char* company = kCompanyA) {
-    auto context = std::make_shared<ServiceContext>();
+    auto context = std::make_shared<CompanySession>();
     context->writer = Open();
     context->gateway = OpenGateway();
     context->company = company;
@@ -245,7 +245,7 @@ TEST_P(ValidatorTest, QueryMaxSeqCountsOnWithinGroupDateAndCompany) {
 // an interview factor's key only to have the save refused, or be handed a
 // number in use.
 TEST_P(ValidatorTest, ALimitedUsersChecksStillCountEveryRow) {
-  auto context = std::make_shared<ServiceContext>();
+  auto context = std::make_shared<CompanySession>();
   context->writer = Open();
   context->gateway = OpenGateway();
   context->company = kCompanyA;

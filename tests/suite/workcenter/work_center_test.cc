@@ -69,8 +69,8 @@ class ScopedRegistry {
 
 class WorkCenterTest : public db::testing::DbTest {
  protected:
-  std::shared_ptr<ServiceContext> NewContext() {
-    auto context = std::make_shared<ServiceContext>();
+  std::shared_ptr<CompanySession> NewContext() {
+    auto context = std::make_shared<CompanySession>();
     context->writer = Open();
     context->gateway = OpenGateway();
     context->company = kCompanyA;

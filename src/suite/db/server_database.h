@@ -10,12 +10,13 @@
 // database its "MainDBName", "MainServerName" ("host", "host:port" or
 // "host,port"), "MainUserName" and stored password name. Its "DBCodePage"
 // (936 or 950) is the code page of the narrow texts clients exchange.
-#ifndef PELLOR_SUITE_APPSERVER_SERVER_DATABASE_H_
-#define PELLOR_SUITE_APPSERVER_SERVER_DATABASE_H_
+#ifndef PELLOR_SUITE_DB_SERVER_DATABASE_H_
+#define PELLOR_SUITE_DB_SERVER_DATABASE_H_
 
 #include <memory>
 #include <string>
 
+#include "platform/rtl/codepage.h"
 #include "suite/db/database.h"
 
 namespace suite {
@@ -36,7 +37,7 @@ struct ServerDatabase {
   std::unique_ptr<db::Connection> writer;
   std::unique_ptr<db::Connection> confined;
   // The code page of the narrow texts clients exchange with this database.
-  int clientCodePage = 936;
+  int clientCodePage = pellor::kCodePageGB;
 };
 
 // The server root of `options` without a trailing separator: the one given,
@@ -53,4 +54,4 @@ ServerDatabase OpenServerDatabase(const AppServerOptions& options);
 
 }  // namespace suite
 
-#endif  // PELLOR_SUITE_APPSERVER_SERVER_DATABASE_H_
+#endif  // PELLOR_SUITE_DB_SERVER_DATABASE_H_

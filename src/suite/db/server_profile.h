@@ -28,12 +28,13 @@
 // The profile is ROOT/PellorS.ini; a missing file or key reads as its
 // default, so a server root without a profile runs on SQLite in code page
 // 936.
-#ifndef PELLOR_SUITE_APPSERVER_SERVER_PROFILE_H_
-#define PELLOR_SUITE_APPSERVER_SERVER_PROFILE_H_
+#ifndef PELLOR_SUITE_DB_SERVER_PROFILE_H_
+#define PELLOR_SUITE_DB_SERVER_PROFILE_H_
 
 #include <string>
 #include <string_view>
 
+#include "platform/rtl/codepage.h"
 #include "suite/db/database.h"
 
 namespace suite {
@@ -53,7 +54,7 @@ struct ServerProfile {
   std::string mainUserName = "sa";
   std::string mainPassword;  // decoded
   int mainConnectionTimeOut = 0;  // seconds; 0 when the profile names none
-  int dbCodePage = 936;
+  int dbCodePage = pellor::kCodePageGB;
   int serverPort = kDefaultServerPort;
 };
 
@@ -75,4 +76,4 @@ bool DecodeProfilePassword(std::string_view encoded, std::string& plain);
 
 }  // namespace suite
 
-#endif  // PELLOR_SUITE_APPSERVER_SERVER_PROFILE_H_
+#endif  // PELLOR_SUITE_DB_SERVER_PROFILE_H_

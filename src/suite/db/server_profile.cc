@@ -1,4 +1,4 @@
-#include "suite/appserver/server_profile.h"
+#include "suite/db/server_profile.h"
 
 #include <algorithm>
 #include <filesystem>

@@ -1,10 +1,10 @@
-#include "suite/appserver/server_database.h"
+#include "suite/db/server_database.h"
 
 #include <filesystem>
 
 #include "platform/rtl/errors.h"
 #include "platform/rtl/registry.h"
-#include "suite/appserver/server_profile.h"
+#include "suite/db/server_profile.h"
 #include "suite/db/schema.h"
 
 namespace suite {
