@@ -4,7 +4,7 @@
 #include <numeric>
 #include <unordered_set>
 
-#include "platform/db/socket_connection.h"
+#include "platform/db/provider.h"
 #include "platform/rtl/strutils.h"
 
 namespace pellor {
@@ -14,18 +14,6 @@ namespace {
 // Rows asked for at once when "all" is wanted: big enough for few round
 // trips, small enough that no packet grows with the table.
 constexpr int kPieceRows = 4096;
-
-ColumnKind KindOf(VarType type) {
-  switch (type) {
-    case VarType::kString: return ColumnKind::kText;
-    case VarType::kWideString: return ColumnKind::kWide;
-    case VarType::kInteger: return ColumnKind::kInteger;
-    case VarType::kBoolean: return ColumnKind::kBoolean;
-    case VarType::kFloat: return ColumnKind::kFloat;
-    case VarType::kDate: return ColumnKind::kDate;
-    default: return ColumnKind::kVariant;
-  }
-}
 
 }  // namespace
 
@@ -59,8 +47,7 @@ void TClientDataSet::SetProviderName(const std::string& name) {
 void TClientDataSet::SetRemoteServer(TComponent* server) {
   if (server == remoteServer_.Get()) return;
   if (Active()) DatabaseError("Cannot perform this operation on an open dataset", this);
-  if (server != nullptr && dynamic_cast<TCustomRemoteServer*>(server) == nullptr &&
-      dynamic_cast<TSocketConnection*>(server) == nullptr) {
+  if (server != nullptr && dynamic_cast<TCustomRemoteServer*>(server) == nullptr) {
     DatabaseError("'" + server->Name() + "' is no connection to an application server", this);
   }
   remoteServer_.Set(server);
@@ -73,13 +60,8 @@ IProvider& TClientDataSet::Provider() {
   if (providerName_.empty() || remoteServer_.Get() == nullptr) {
     DatabaseError("Missing data provider or data packet", this);
   }
-  Variant server;
-  if (auto* remote = dynamic_cast<TCustomRemoteServer*>(remoteServer_.Get())) {
-    server = remote->GetServer();
-  } else if (auto* socket = dynamic_cast<TSocketConnection*>(remoteServer_.Get())) {
-    if (!socket->Connected()) socket->Open();
-    server = socket->AppServer();
-  }
+  // SetRemoteServer lets only remote-server components in.
+  Variant server = static_cast<TCustomRemoteServer*>(remoteServer_.Get())->GetServer();
   provider_ = std::make_unique<TRemoteProvider>(server, providerName_);
   return *provider_;
 }
@@ -117,7 +99,7 @@ void TClientDataSet::InternalOpen() {
   }
   PrepareFields();
   std::vector<ColumnKind> kinds;
-  for (int i = 0; i < ColumnCount(); ++i) kinds.push_back(KindOf(ColumnField(i).StorageType()));
+  for (int i = 0; i < ColumnCount(); ++i) kinds.push_back(ColumnKindOf(ColumnField(i).StorageType()));
   codec_ = RowCodec(std::move(kinds));
   store_.Clear();
   slots_.clear();

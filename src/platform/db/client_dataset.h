@@ -95,9 +95,9 @@ class TClientDataSet : public TDataSet {
   // ---- provider ----
   const std::string& ProviderName() const { return providerName_; }
   void SetProviderName(const std::string& name);
-  // The connection to the application server: a TSocketConnection (opened
-  // when needed) or any TCustomRemoteServer. Another kind of component is
-  // refused.
+  // The connection to the application server: any TCustomRemoteServer
+  // (provider.h), such as a TSocketConnection, which opens when needed.
+  // Another kind of component is refused.
   TComponent* RemoteServer() const { return remoteServer_.Get(); }
   void SetRemoteServer(TComponent* server);
   // Rows per packet: -1 all (the default), 0 definitions only.

@@ -11,41 +11,6 @@ namespace pellor {
 namespace {
 
 constexpr size_t kMaxCursors = 64;
-const char kChangedMessage[] = "Record not found or changed by another user";
-
-ColumnKind KindOf(VarType type) {
-  switch (type) {
-    case VarType::kString: return ColumnKind::kText;
-    case VarType::kWideString: return ColumnKind::kWide;
-    case VarType::kInteger: return ColumnKind::kInteger;
-    case VarType::kBoolean: return ColumnKind::kBoolean;
-    case VarType::kFloat: return ColumnKind::kFloat;
-    case VarType::kDate: return ColumnKind::kDate;
-    default: return ColumnKind::kVariant;
-  }
-}
-
-bool SameValue(const Variant& a, const Variant& b) {
-  if (a.IsBlank() || b.IsBlank()) return a.IsBlank() && b.IsBlank();
-  bool na = a.IsNumeric() || a.Type() == VarType::kDate || a.Type() == VarType::kBoolean;
-  bool nb = b.IsNumeric() || b.Type() == VarType::kDate || b.Type() == VarType::kBoolean;
-  if (na && nb) {
-    double x = a.Type() == VarType::kDate ? a.AsDate() : a.AsFloat();
-    double y = b.Type() == VarType::kDate ? b.AsDate() : b.AsFloat();
-    return x == y;
-  }
-  if (a.IsText() && b.IsText() && a.Type() == b.Type()) {
-    if (a.Type() == VarType::kString) return TrimRight(a.RawString()) == TrimRight(b.RawString());
-  }
-  return a == b;
-}
-
-// A row the transaction refuses.
-struct Refusal {
-  int code;
-  std::string message;
-  Variant current;
-};
 
 }  // namespace
 
@@ -65,7 +30,7 @@ TMemoryProvider::TMemoryProvider(std::vector<TFieldDef> defs, std::string keyFie
     std::unique_ptr<TField> field(CreateFieldOfType(def.dataType, nullptr));
     field->SetFieldName(def.name);
     if (def.size > 0 || IsStringFieldType(def.dataType)) field->SetSize(def.size);
-    kinds.push_back(KindOf(field->StorageType()));
+    kinds.push_back(ColumnKindOf(field->StorageType()));
     converters_.push_back(std::move(field));
   }
   codec_ = RowCodec(std::move(kinds));
@@ -343,27 +308,10 @@ ApplyResult TMemoryProvider::ApplyUpdates(const Delta& delta, int maxErrors) {
   ApplyResult result;
   std::vector<Undo> undo;
   for (const DeltaChange& change : delta.changes) {
-    try {
-      try {
-        ApplyOne(change, map, undo);
-      } catch (const EDatabaseError& e) {
-        throw Refusal{kApplyErrorInvalid, e.Message(), Variant()};
-      } catch (const EConvertError& e) {
-        throw Refusal{kApplyErrorInvalid, e.Message(), Variant()};
-      }
-    } catch (const Refusal& refusal) {
-      ApplyError error;
-      error.rowId = change.rowId;
-      error.message = refusal.message;
-      error.errorCode = refusal.code;
-      error.context = change.kind == ukInsert ? "Insert" : change.kind == ukDelete ? "Delete" : "Modify";
-      error.currentValues = refusal.current;
-      result.errors.push_back(std::move(error));
-      if (maxErrors >= 0 && static_cast<int>(result.errors.size()) > maxErrors) {
-        Rollback(undo);
-        result.committed = false;
-        break;
-      }
+    std::optional<ERowRefused> refusal = TryApplyRow([&] { ApplyOne(change, map, undo); });
+    if (refusal && !RecordRefusal(result, change, *refusal, maxErrors)) {
+      Rollback(undo);
+      break;
     }
   }
   result.errorCount = static_cast<int>(result.errors.size());
@@ -391,10 +339,7 @@ void TMemoryProvider::ApplyOne(const DeltaChange& change, const std::vector<int>
     std::vector<Variant> values = toColumns(change.values, nulls);
     std::string key = KeyOf(values, map);
     auto existing = keyIndex_.find(key);
-    if (existing != keyIndex_.end()) {
-      throw Refusal{kApplyErrorKeyViolation, "Key violation: a row with this key exists",
-                    inDeltaOrder(Decode(existing->second))};
-    }
+    if (existing != keyIndex_.end()) RefuseKeyViolation(inDeltaOrder(Decode(existing->second)));
     codec_.Encode(values, encoded);
     uint32_t id = store_.Add(encoded);
     rows_.push_back(id);
@@ -408,17 +353,12 @@ void TMemoryProvider::ApplyOne(const DeltaChange& change, const std::vector<int>
   std::vector<Variant> originals = toColumns(change.originals, nulls);
   std::string oldKey = KeyOf(originals, map);
   auto found = keyIndex_.find(oldKey);
-  if (found == keyIndex_.end()) throw Refusal{kApplyErrorChanged, kChangedMessage, Variant()};
+  if (found == keyIndex_.end()) RefuseChangedRow(Variant());
   uint32_t index = found->second;
   std::vector<Variant> stored = Decode(index);
-  bool versionInDelta = versionColumn_ >= 0 && std::find(map.begin(), map.end(), versionColumn_) != map.end();
-  bool same = true;
-  if (versionInDelta) {
-    same = SameValue(stored[versionColumn_], originals[versionColumn_]);
-  } else {
-    for (int column : map) same = same && SameValue(stored[column], originals[column]);
-  }
-  if (!same) throw Refusal{kApplyErrorChanged, kChangedMessage, inDeltaOrder(stored)};
+  auto version = std::find(map.begin(), map.end(), versionColumn_);
+  int versionPosition = versionColumn_ >= 0 && version != map.end() ? static_cast<int>(version - map.begin()) : -1;
+  if (!RowUnchanged(stored, originals, map, versionPosition, codePage_)) RefuseChangedRow(inDeltaOrder(stored));
 
   if (change.kind == ukDelete) {
     undo.push_back(Undo{Undo::kDelete, index, rows_[index], {}, oldKey, oldKey});
@@ -436,9 +376,7 @@ void TMemoryProvider::ApplyOne(const DeltaChange& change, const std::vector<int>
   std::string newKey = KeyOf(values, map);
   if (newKey != oldKey) {
     auto clash = keyIndex_.find(newKey);
-    if (clash != keyIndex_.end()) {
-      throw Refusal{kApplyErrorKeyViolation, "Key violation: a row with this key exists", inDeltaOrder(stored)};
-    }
+    if (clash != keyIndex_.end()) RefuseKeyViolation(inDeltaOrder(stored));
   }
   codec_.Encode(values, encoded);
   store_.Replace(rows_[index], encoded);

@@ -15,7 +15,8 @@
 // original values) — otherwise it is refused with "Record not found or
 // changed by another user". An insert or a key change that would repeat a
 // key is refused with "Key violation". Past maxErrors refusals everything is
-// rolled back.
+// rolled back. Codes, reasons and value comparisons are the protocol's
+// (provider.h); texts are compared in the provider's code page.
 #ifndef PELLOR_DB_MEMORY_PROVIDER_H_
 #define PELLOR_DB_MEMORY_PROVIDER_H_
 
@@ -35,11 +36,6 @@
 #include "platform/db/sql_condition.h"
 
 namespace pellor {
-
-// Error codes of refused rows.
-inline constexpr int kApplyErrorChanged = 1;       // not found or changed by another user
-inline constexpr int kApplyErrorKeyViolation = 2;  // the key exists already
-inline constexpr int kApplyErrorInvalid = 3;       // a value the column cannot hold
 
 class TMemoryProvider : public IProvider {
  public:

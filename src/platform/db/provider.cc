@@ -1,7 +1,9 @@
 #include "platform/db/provider.h"
 
+#include <algorithm>
 #include <cmath>
 
+#include "platform/rtl/codepage.h"
 #include "platform/rtl/strutils.h"
 
 namespace pellor {
@@ -227,6 +229,104 @@ ApplyResult ApplyResultFromVariant(const Variant& value) {
   }
   result.committed = BooleanOf(Element(value, 2, "apply answer"), "committed flag");
   return result;
+}
+
+// ---- applying a delta ------------------------------------------------------------------
+
+namespace {
+
+bool IsNumberLike(const Variant& v) {
+  return v.IsNumeric() || v.Type() == VarType::kDate || v.Type() == VarType::kBoolean;
+}
+
+// A text's characters without trailing blanks. A narrow text's last bytes
+// can only be blanks when they are single-byte characters: trail bytes of
+// 936 and 950 lie above 0x3F.
+std::u16string CharactersOf(const Variant& text, int codePage) {
+  std::u16string wide = text.Type() == VarType::kWideString ? text.RawWideString()
+                                                             : AnsiToWide(TrimRight(text.RawString()), codePage);
+  size_t end = wide.size();
+  while (end > 0 && wide[end - 1] <= u' ') --end;
+  wide.resize(end);
+  return wide;
+}
+
+const Variant& ValueAt(const std::vector<Variant>& row, const std::vector<int>& columns, size_t position) {
+  static const Variant kNull = Variant::Null();
+  size_t index = columns.empty() ? position : static_cast<size_t>(columns[position]);
+  return index < row.size() ? row[index] : kNull;
+}
+
+}  // namespace
+
+bool SameVersionValue(const Variant& held, const Variant& original, int codePage) {
+  if (held.IsBlank() || original.IsBlank()) return held.IsBlank() && original.IsBlank();
+  if (IsNumberLike(held) || IsNumberLike(original)) {
+    if (held.Type() == VarType::kInteger && original.Type() == VarType::kInteger) {
+      return held.AsInt64() == original.AsInt64();
+    }
+    try {
+      return held.AsFloat() == original.AsFloat();
+    } catch (const Exception&) {
+      return false;  // a text that is no number
+    }
+  }
+  if (held.IsText() && original.IsText()) {
+    if (held.Type() == VarType::kString && original.Type() == VarType::kString) {
+      return TrimRight(held.RawString()) == TrimRight(original.RawString());
+    }
+    return CharactersOf(held, codePage) == CharactersOf(original, codePage);
+  }
+  return held == original;
+}
+
+bool RowUnchanged(const std::vector<Variant>& held, const std::vector<Variant>& originals,
+                  const std::vector<int>& columns, int versionPosition, int codePage) {
+  if (versionPosition >= 0) {
+    const size_t p = static_cast<size_t>(versionPosition);
+    return SameVersionValue(ValueAt(held, columns, p), ValueAt(originals, columns, p), codePage);
+  }
+  const size_t positions = columns.empty() ? std::max(held.size(), originals.size()) : columns.size();
+  for (size_t p = 0; p < positions; ++p) {
+    if (!SameVersionValue(ValueAt(held, columns, p), ValueAt(originals, columns, p), codePage)) return false;
+  }
+  return true;
+}
+
+void RefuseChangedRow(Variant current) {
+  throw ERowRefused(kApplyErrorChanged, kApplyChangedMessage, std::move(current));
+}
+
+void RefuseKeyViolation(Variant current) {
+  throw ERowRefused(kApplyErrorKeyViolation, kApplyKeyViolationMessage, std::move(current));
+}
+
+std::optional<ERowRefused> TryApplyRow(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const ERowRefused& refusal) {
+    return refusal;
+  } catch (const EDatabaseError& e) {
+    return ERowRefused(kApplyErrorInvalid, e.Message());
+  } catch (const EConvertError& e) {
+    return ERowRefused(kApplyErrorInvalid, e.Message());
+  }
+  return std::nullopt;
+}
+
+bool RecordRefusal(ApplyResult& result, const DeltaChange& change, const ERowRefused& refusal, int maxErrors) {
+  ApplyError error;
+  error.rowId = change.rowId;
+  error.message = refusal.Message();
+  error.errorCode = refusal.Code();
+  error.context = change.kind == ukInsert ? "Insert" : change.kind == ukDelete ? "Delete" : "Modify";
+  error.currentValues = refusal.Current();
+  result.errors.push_back(std::move(error));
+  if (maxErrors >= 0 && static_cast<int>(result.errors.size()) > maxErrors) {
+    result.committed = false;
+    return false;
+  }
+  return true;
 }
 
 // ---- TProviderServer ------------------------------------------------------------------

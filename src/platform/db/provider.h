@@ -53,14 +53,18 @@
 // Providers check each modified or deleted row optimistically: the row is
 // found by the original values of its key fields, and its version column (the
 // suite's `FLAG`) must still hold the original value, so that two users never
-// silently overwrite each other; a refused row comes back with a reason.
+// silently overwrite each other; a refused row comes back with a reason. The
+// codes, reasons and value comparisons of those checks are defined once, below
+// ("Applying a delta"), and every provider uses them.
 #ifndef PELLOR_DB_PROVIDER_H_
 #define PELLOR_DB_PROVIDER_H_
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,6 +72,7 @@
 #include "platform/db/dataset.h"
 #include "platform/db/fields.h"
 #include "platform/dispatch/dispatch.h"
+#include "platform/rtl/errors.h"
 #include "platform/rtl/variant.h"
 #include "platform/ui/component.h"
 
@@ -127,6 +132,76 @@ struct ApplyResult {
   bool committed = true;
   std::vector<ApplyError> errors;
 };
+
+// ---- Applying a delta: the rules every provider keeps ----------------------------------
+
+// Error codes of refused rows (ApplyError::errorCode).
+inline constexpr int kApplyErrorChanged = 1;       // not found or changed by another user
+inline constexpr int kApplyErrorKeyViolation = 2;  // the key exists already
+inline constexpr int kApplyErrorInvalid = 3;       // a value the column cannot hold
+
+// The reasons given with the first two; the module's reconcile handling and
+// the users' habits know these texts.
+inline constexpr char kApplyChangedMessage[] = "Record not found or changed by another user";
+inline constexpr char kApplyKeyViolationMessage[] = "Key violation: a row with this key exists";
+
+// A row a provider refuses while applying a delta: raised by the provider's
+// step for one row and turned into that row's ApplyError by TryApplyRow and
+// RecordRefusal.
+class ERowRefused : public EDatabaseError {
+ public:
+  // `current`: the row as the provider holds it now, in delta order, or empty.
+  ERowRefused(int code, const std::string& message, Variant current = Variant())
+      : EDatabaseError(message), code_(code), current_(std::move(current)) {}
+  const char* ClassName() const override { return "ERowRefused"; }
+  int Code() const { return code_; }
+  const Variant& Current() const { return current_; }
+
+ private:
+  int code_;
+  Variant current_;
+};
+
+// True when `held` (a column's value as the provider holds it) and `original`
+// (as the client read it) are the same version of the value. Both blank
+// (empty or null) is the same, one blank is not. Numbers, dates and booleans
+// compare by value, and so does a text beside one of them (a text that is no
+// number differs). Texts compare by their characters: a narrow text is read in
+// `codePage`, so a narrow and a wide form of one text are the same, and
+// trailing blanks do not count (fixed-width columns pad). Anything else
+// compares as Variant values.
+bool SameVersionValue(const Variant& held, const Variant& original, int codePage);
+
+// The optimistic check of a modified or deleted row found by its original key
+// values: true when `held` (the row now) is still the version in `originals`
+// (the client's original values). When the delta carries the version column
+// (`versionPosition`, its position in the delta, >= 0) only that column
+// counts; otherwise every value of the delta does. Both rows are read by
+// delta position through `columns` (position j is element columns[j]); an
+// empty `columns` means both are in delta order. A value beyond the end of a
+// row counts as null.
+bool RowUnchanged(const std::vector<Variant>& held, const std::vector<Variant>& originals,
+                  const std::vector<int>& columns, int versionPosition, int codePage);
+
+// The refusals of the optimistic checks. `current` is the row now, in delta
+// order: empty when no row holds the original key; for a key clash, the row
+// that holds the inserted key, or for a modify that moves a row onto a key
+// in use, the modified row itself.
+[[noreturn]] void RefuseChangedRow(Variant current);
+[[noreturn]] void RefuseKeyViolation(Variant current);
+
+// Runs `step`, which applies one row of a delta. Returns nothing when the row
+// was applied, else why it was refused: an ERowRefused as raised, any other
+// EDatabaseError or EConvertError (a value the column cannot hold, a
+// statement the backend refuses) as kApplyErrorInvalid with its message.
+// Other errors pass.
+std::optional<ERowRefused> TryApplyRow(const std::function<void()>& step);
+
+// Adds the error for `change`, refused for `refusal`, to `result`. Returns
+// false when that makes more errors than `maxErrors` tolerates (-1: any
+// number): the provider must then roll back everything and stop; `committed`
+// is already false.
+bool RecordRefusal(ApplyResult& result, const DeltaChange& change, const ERowRefused& refusal, int maxErrors);
 
 // Conversions between the structures and their wire shapes. The From forms
 // treat their input as coming from the other side of a network: a value of

@@ -219,6 +219,18 @@ void AppendOrderedBytes(std::string& out, std::string_view bytes, bool caseInsen
 
 }  // namespace
 
+ColumnKind ColumnKindOf(VarType type) {
+  switch (type) {
+    case VarType::kString: return ColumnKind::kText;
+    case VarType::kWideString: return ColumnKind::kWide;
+    case VarType::kInteger: return ColumnKind::kInteger;
+    case VarType::kBoolean: return ColumnKind::kBoolean;
+    case VarType::kFloat: return ColumnKind::kFloat;
+    case VarType::kDate: return ColumnKind::kDate;
+    default: return ColumnKind::kVariant;
+  }
+}
+
 // ---- RowCodec -----------------------------------------------------------------
 
 void RowCodec::Encode(const std::vector<Variant>& values, std::string& out) const {

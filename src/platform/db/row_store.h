@@ -38,6 +38,10 @@ namespace pellor {
 
 enum class ColumnKind : uint8_t { kText, kWide, kBytes, kInteger, kBoolean, kFloat, kDate, kVariant };
 
+// The column kind that stores values of a field's storage type (TField::
+// StorageType); types without a compact form of their own are kVariant.
+ColumnKind ColumnKindOf(VarType type);
+
 // Encodes and decodes rows of a fixed column layout. Values handed to Encode
 // must already have the column's Variant type (or be null/empty); the field
 // layer coerces them first.

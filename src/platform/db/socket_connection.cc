@@ -7,7 +7,7 @@
 
 namespace pellor {
 
-PELLOR_DEFINE_CLASS(TSocketConnection, TComponent);
+PELLOR_DEFINE_CLASS(TSocketConnection, TCustomRemoteServer);
 
 void TSocketConnection::DefineProperties(PropertyBuilder<TSocketConnection>& p) {
   p.Text("Address", &TSocketConnection::Address, &TSocketConnection::SetAddress)
@@ -20,7 +20,7 @@ void TSocketConnection::DefineProperties(PropertyBuilder<TSocketConnection>& p) 
       .Event("OnDisconnect", &TSocketConnection::OnDisconnect);
 }
 
-TSocketConnection::TSocketConnection(TComponent* owner) : TComponent(owner) {}
+TSocketConnection::TSocketConnection(TComponent* owner) : TCustomRemoteServer(owner) {}
 
 TSocketConnection::~TSocketConnection() { Release(); }
 
@@ -96,6 +96,11 @@ void TSocketConnection::Open() {
   }
   connected_ = true;
   if (OnConnect) OnConnect(this);
+}
+
+Variant TSocketConnection::GetServer() {
+  if (!connected_) Open();
+  return appServer_;
 }
 
 bool TSocketConnection::Release() {

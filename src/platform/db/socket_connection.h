@@ -8,19 +8,23 @@
 // TCP (remote.h), where the server creates the object for this connection;
 // "localhost" is therefore the way to reach a server on this machine over
 // the network.
+//
+// It is a TCustomRemoteServer (provider.h): a client dataset asks it for the
+// server object, and it opens itself when asked while closed.
 #ifndef PELLOR_DB_SOCKET_CONNECTION_H_
 #define PELLOR_DB_SOCKET_CONNECTION_H_
 
 #include <memory>
 #include <string>
 
+#include "platform/db/provider.h"
 #include "platform/dispatch/remote.h"
 #include "platform/rtl/variant.h"
 #include "platform/ui/component.h"
 
 namespace pellor {
 
-class TSocketConnection : public TComponent {
+class TSocketConnection : public TCustomRemoteServer {
   PELLOR_CLASS(TSocketConnection);
 
  public:
@@ -48,7 +52,7 @@ class TSocketConnection : public TComponent {
   void SetServerGUID(const std::string& guid);
 
   // True while a server object is at hand. Setting true opens, false closes.
-  bool Connected() const { return connected_; }
+  bool Connected() const override { return connected_; }
   void SetConnected(bool connected);
   // Opens the connection when it is closed: the in-process object for
   // "127.0.0.1", else TCP to Address (or Host) and Port. Raises
@@ -65,6 +69,8 @@ class TSocketConnection : public TComponent {
 
   // The server object; empty while closed.
   Variant AppServer() const { return appServer_; }
+  // The server object, opening first when closed (Open's errors pass).
+  Variant GetServer() override;
   // Uses `server`, created by the caller, as this connection's server
   // object, and counts as connected (OnDisconnect for what was open before,
   // then OnConnect); an empty or null value closes, any other value that is

@@ -325,143 +325,171 @@ void TDispatchServer::Refuse(int fd, const std::string& peer) {
   refused_.push_back({fd, NowMs() + kRefusedLingerMs});
 }
 
-void TDispatchServer::Serve(TClient* client, int fd, std::string peer) {
-  TConnectionObjects objects;  // before the channel, which decodes through it
-  TFrameChannel channel(fd, peer, &objects, options_.receiveLimits);
-  TFrameChannel::TuneSocket(fd);
-  Log(peer + ": connected");
-  std::string farewell = "disconnected";
-  bool created = false;
-  bool first = true;
+// One client's conversation, on the client's own thread: each received
+// frame goes through the protocol's rules one step at a time.
+class TDispatchServer::TConversation {
+ public:
+  TConversation(TDispatchServer& server, int fd, std::string peer)
+      : server_(server), peer_(std::move(peer)), channel_(fd, peer_, &objects_, server.options_.receiveLimits) {}
 
-  // Sends a frame for the whole connection before it is closed; the client
-  // may already be gone, which changes nothing.
-  auto sayGoodbye = [&](const std::exception& error) {
+  // Serves frames until the client goes, breaks the protocol, stays silent
+  // too long or the server stops; returns how it ended, for the log.
+  std::string Run() {
     try {
-      channel.Send(EncodeFrame(SafeErrorFrame(0, kServerObjectId, error), nullptr, options_.sendLimits),
-                   options_.sendTimeoutMs);
-      channel.Drain(kGoodbyeLingerMs);
-    } catch (const std::exception&) {
+      std::string farewell = ServeFrames();
+      return server_.stopping_ ? "closed: the server stops" : farewell;
+    } catch (const EConnectionError& error) {
+      return server_.stopping_ ? std::string("closed: the server stops") : std::string(error.what());
+    } catch (const std::exception& error) {
+      return std::string("closed after an error: ") + error.what();
+    } catch (...) {
+      return "closed after an error of unknown kind";
     }
-  };
+  }
 
-  try {
-    while (!stopping_) {
-      const int wait = first ? options_.handshakeTimeoutMs : options_.idleTimeoutMs;
-      if (!channel.WaitForData(wait)) {
-        farewell = first ? "sent nothing within " + std::to_string(wait) + " ms; closed"
-                         : "idle for " + std::to_string(wait) + " ms; closed";
-        break;
+  void CloseChannel() { channel_.Close(); }
+  // The objects go on the connection's thread, the only one that used them.
+  void FreeObjects() { objects_.Clear(); }
+
+ private:
+  const TDispatchServerOptions& Options() const { return server_.options_; }
+
+  std::string ServeFrames() {
+    bool first = true;
+    while (!server_.stopping_) {
+      // A new client must speak within the handshake time; later, silence is
+      // bounded by the idle time.
+      const int wait = first ? Options().handshakeTimeoutMs : Options().idleTimeoutMs;
+      if (!channel_.WaitForData(wait)) {
+        return first ? "sent nothing within " + std::to_string(wait) + " ms; closed"
+                     : "idle for " + std::to_string(wait) + " ms; closed";
       }
       first = false;
 
       Frame request;
       try {
-        request = channel.Receive(options_.frameTimeoutMs, "complete frame");
+        request = channel_.Receive(Options().frameTimeoutMs, "complete frame");
       } catch (const EWireError& error) {
-        sayGoodbye(error);
-        farewell = std::string("closed after a bad frame: ") + error.what();
-        break;
+        return SayGoodbye(error);
       }
-
       if (request.kind == FrameKind::kRelease) {
-        objects.Release(request.objectId);
+        objects_.Release(request.objectId);
         continue;
       }
+      // Answers and errors travel only from the server.
       if (request.kind == FrameKind::kAnswer || request.kind == FrameKind::kError) {
-        const EWireError error(std::string("Wire: a client sends no ") +
-                               FrameKindName(request.kind) + " frames");
-        sayGoodbye(error);
-        farewell = std::string("closed after a bad frame: ") + error.what();
-        break;
+        return SayGoodbye(
+            EWireError(std::string("Wire: a client sends no ") + FrameKindName(request.kind) + " frames"));
       }
-
-      Frame reply;
-      try {
-        if (request.objectId == kServerObjectId) {
-          if (request.kind != FrameKind::kCall || !SameText(request.member, kCreateObjectMember)) {
-            throw EDispatchError(std::string("The dispatch server answers only ") +
-                                 kCreateObjectMember + " on object 0");
-          }
-          if (created) {
-            throw EDispatchError("This connection has its server object already; "
-                                 "open another connection for another object");
-          }
-          if (request.args.size() != 1 || !request.args[0].IsText()) {
-            throw EDispatchError(std::string(kCreateObjectMember) +
-                                 " expects one argument, the class name");
-          }
-          const std::string className = request.args[0].AsString();
-          if (!options_.classes.empty() &&
-              std::none_of(options_.classes.begin(), options_.classes.end(),
-                           [&](const std::string& allowed) { return SameText(allowed, className); })) {
-            throw EDispatchError("The application server does not serve class " + className);
-          }
-          DispatchPtr object = CreateObject(className);
-          created = true;
-          Log(peer + ": created " + className);
-          reply = AnswerFrame(request.requestId, request.objectId, Variant(std::move(object)),
-                              std::move(request.args));
-        } else {
-          DispatchPtr object = objects.Find(request.objectId);
-          if (object == nullptr) {
-            throw EDispatchError("No object with handle " + std::to_string(request.objectId) +
-                                 " on this connection");
-          }
-          switch (request.kind) {
-            case FrameKind::kCall: {
-              VarArgs args = std::move(request.args);
-              Variant result = object->Invoke(request.member, args);
-              reply = AnswerFrame(request.requestId, request.objectId, std::move(result), std::move(args));
-              break;
-            }
-            case FrameKind::kPropertyGet:
-              reply = AnswerFrame(request.requestId, request.objectId,
-                                  object->GetProperty(request.member), {});
-              break;
-            default:  // property put; the other kinds were handled above
-              object->SetProperty(request.member, request.value);
-              reply = AnswerFrame(request.requestId, request.objectId, Variant(), {});
-              break;
-          }
-        }
-      } catch (const std::exception& error) {
-        reply = SafeErrorFrame(request.requestId, request.objectId, error);
-      } catch (...) {
-        reply = SafeErrorFrame(request.requestId, request.objectId,
-                               Exception("An error of unknown kind in the application server"));
-      }
-
-      std::string bytes;
-      try {
-        bytes = EncodeFrame(reply, &objects, options_.sendLimits);
-      } catch (const EWireError& error) {
-        // The answer is too large for the client; the call did happen, and
-        // the client learns why it gets no answer.
-        bytes = EncodeFrame(SafeErrorFrame(request.requestId, request.objectId,
-                                           EWireError("The answer to " + request.member +
-                                                      " cannot travel: " + error.Detail())),
-                            nullptr, options_.sendLimits);
-      }
-      channel.Send(bytes, options_.sendTimeoutMs);
+      channel_.Send(EncodeReply(request, Answer(request)), Options().sendTimeoutMs);
     }
-    if (stopping_) farewell = "closed: the server stops";
-  } catch (const EConnectionError& error) {
-    farewell = stopping_ ? std::string("closed: the server stops") : std::string(error.what());
-  } catch (const std::exception& error) {
-    farewell = std::string("closed after an error: ") + error.what();
-  } catch (...) {
-    farewell = "closed after an error of unknown kind";
+    return "disconnected";
   }
 
+  // What a call raises travels back as its answer; the connection stays.
+  Frame Answer(Frame& request) {
+    try {
+      if (request.objectId == kServerObjectId) return CreateServerObject(request);
+      return CallObject(request);
+    } catch (const std::exception& error) {
+      return SafeErrorFrame(request.requestId, request.objectId, error);
+    } catch (...) {
+      return SafeErrorFrame(request.requestId, request.objectId,
+                            Exception("An error of unknown kind in the application server"));
+    }
+  }
+
+  // Object 0 answers one call only: CreateObject with a class name, once per
+  // connection, of a class the server serves.
+  Frame CreateServerObject(Frame& request) {
+    if (request.kind != FrameKind::kCall || !SameText(request.member, kCreateObjectMember)) {
+      throw EDispatchError(std::string("The dispatch server answers only ") + kCreateObjectMember + " on object 0");
+    }
+    if (created_) {
+      throw EDispatchError("This connection has its server object already; "
+                           "open another connection for another object");
+    }
+    if (request.args.size() != 1 || !request.args[0].IsText()) {
+      throw EDispatchError(std::string(kCreateObjectMember) + " expects one argument, the class name");
+    }
+    const std::string className = request.args[0].AsString();
+    const std::vector<std::string>& classes = Options().classes;
+    if (!classes.empty() && std::none_of(classes.begin(), classes.end(), [&](const std::string& allowed) {
+          return SameText(allowed, className);
+        })) {
+      throw EDispatchError("The application server does not serve class " + className);
+    }
+    DispatchPtr object = CreateObject(className);
+    created_ = true;
+    server_.Log(peer_ + ": created " + className);
+    return AnswerFrame(request.requestId, request.objectId, Variant(std::move(object)), std::move(request.args));
+  }
+
+  // Any other object must be one this connection handed out and still holds.
+  Frame CallObject(Frame& request) {
+    DispatchPtr object = objects_.Find(request.objectId);
+    if (object == nullptr) {
+      throw EDispatchError("No object with handle " + std::to_string(request.objectId) + " on this connection");
+    }
+    switch (request.kind) {
+      case FrameKind::kCall: {
+        VarArgs args = std::move(request.args);
+        Variant result = object->Invoke(request.member, args);
+        return AnswerFrame(request.requestId, request.objectId, std::move(result), std::move(args));
+      }
+      case FrameKind::kPropertyGet:
+        return AnswerFrame(request.requestId, request.objectId, object->GetProperty(request.member), {});
+      default:  // property put; the other kinds were handled before
+        object->SetProperty(request.member, request.value);
+        return AnswerFrame(request.requestId, request.objectId, Variant(), {});
+    }
+  }
+
+  // An answer too large for the client becomes an error: the call did
+  // happen, and the client learns why it gets no answer.
+  std::string EncodeReply(const Frame& request, const Frame& reply) {
+    try {
+      return EncodeFrame(reply, &objects_, Options().sendLimits);
+    } catch (const EWireError& error) {
+      return EncodeFrame(SafeErrorFrame(request.requestId, request.objectId,
+                                        EWireError("The answer to " + request.member +
+                                                   " cannot travel: " + error.Detail())),
+                         nullptr, Options().sendLimits);
+    }
+  }
+
+  // A client that breaks the protocol gets one error frame for the whole
+  // connection before it is closed; it may already be gone, which changes
+  // nothing. Returns how the conversation ended.
+  std::string SayGoodbye(const std::exception& error) {
+    try {
+      channel_.Send(EncodeFrame(SafeErrorFrame(0, kServerObjectId, error), nullptr, Options().sendLimits),
+                    Options().sendTimeoutMs);
+      channel_.Drain(kGoodbyeLingerMs);
+    } catch (const std::exception&) {
+    }
+    return std::string("closed after a bad frame: ") + error.what();
+  }
+
+  TDispatchServer& server_;
+  const std::string peer_;
+  TConnectionObjects objects_;  // before the channel, which decodes through it
+  TFrameChannel channel_;
+  bool created_ = false;
+};
+
+void TDispatchServer::Serve(TClient* client, int fd, std::string peer) {
+  TConversation conversation(*this, fd, peer);
+  TFrameChannel::TuneSocket(fd);
+  Log(peer + ": connected");
+  const std::string farewell = conversation.Run();
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    channel.Close();
+    conversation.CloseChannel();
     client->fd = -1;
   }
-  // The objects go on this thread, the only one that used them, and before
-  // the slot is given up, so the client limit bounds them too.
-  objects.Clear();
+  // Before the slot is given up, so the client limit bounds the objects too.
+  conversation.FreeObjects();
   Log(peer + ": " + farewell);
   {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -89,6 +89,7 @@ class TDispatchServer {
 
  private:
   struct TClient;
+  class TConversation;  // one client's frames, step by step (server.cc)
 
   void AcceptLoop();
   void Serve(TClient* client, int fd, std::string peer);

@@ -1,11 +1,12 @@
 #include "suite/appserver/main_provider.h"
 
 #include <algorithm>
+#include <optional>
 
-#include "platform/db/memory_provider.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/strutils.h"
 #include "suite/appserver/provider_support.h"
+#include "suite/db/client_text.h"
 
 namespace suite {
 
@@ -19,15 +20,6 @@ constexpr size_t kMaxCursors = 16;
 // Rows per page when a client asks for everything outstanding.
 constexpr int kAllPageRows = 1000;
 
-constexpr char kChangedMessage[] = "Record not found or changed by another user";
-constexpr char kKeyViolationMessage[] = "Key violation: a row with this key exists";
-
-struct Refusal {
-  int code;
-  std::string message;
-  Variant current;
-};
-
 // A client's value as the database is to hold it in `column`.
 Variant ToDatabase(const Variant& value, const db::ColumnDef& column, int codePage) {
   if (value.IsBlank()) return Variant::Null();
@@ -36,10 +28,8 @@ Variant ToDatabase(const Variant& value, const db::ColumnDef& column, int codePa
     case db::ColumnType::kText: {
       std::string text = value.IsText() ? ClientTextToUtf8(value, codePage) : value.AsString();
       if (column.type == db::ColumnType::kVarchar && Utf8CharacterCount(text) > static_cast<size_t>(column.size)) {
-        throw Refusal{pellor::kApplyErrorInvalid,
-                      "The value of " + column.name + " is longer than " + pellor::IntToStr(column.size) +
-                          " characters",
-                      Variant()};
+        throw pellor::ERowRefused(pellor::kApplyErrorInvalid, "The value of " + column.name + " is longer than " +
+                                                               pellor::IntToStr(column.size) + " characters");
       }
       return Variant(text);
     }
@@ -47,31 +37,16 @@ Variant ToDatabase(const Variant& value, const db::ColumnDef& column, int codePa
       try {
         return Variant(value.AsInt64());
       } catch (const pellor::Exception& e) {
-        throw Refusal{pellor::kApplyErrorInvalid, column.name + ": " + e.Message(), Variant()};
+        throw pellor::ERowRefused(pellor::kApplyErrorInvalid, column.name + ": " + e.Message());
       }
     case db::ColumnType::kDouble:
       try {
         return Variant(value.AsFloat());
       } catch (const pellor::Exception& e) {
-        throw Refusal{pellor::kApplyErrorInvalid, column.name + ": " + e.Message(), Variant()};
+        throw pellor::ERowRefused(pellor::kApplyErrorInvalid, column.name + ": " + e.Message());
       }
   }
   return value;
-}
-
-// Two values of one column as the database and the client hold them are the
-// same version of a row: numbers by value, texts without trailing blanks.
-bool SameValue(const Variant& stored, const Variant& original, int codePage) {
-  if (stored.IsBlank() || original.IsBlank()) return stored.IsBlank() && original.IsBlank();
-  if (stored.IsNumeric() || original.IsNumeric()) {
-    try {
-      return stored.AsFloat() == original.AsFloat();
-    } catch (const pellor::Exception&) {
-      return false;
-    }
-  }
-  return pellor::TrimRight(ClientTextToUtf8(stored, codePage)) ==
-         pellor::TrimRight(ClientTextToUtf8(original, codePage));
 }
 
 pellor::TFieldDef ClientFieldDef(const db::ColumnDef& column) {
@@ -87,6 +62,171 @@ std::string ColumnList(const db::TableDef& def) {
   for (const db::ColumnDef& c : def.columns) list += (list.empty() ? "" : ", ") + c.name;
   return list;
 }
+
+// Applies the rows of one delta to the main table on the trusted
+// connection, one kind of change per step. Every row is addressed by the
+// session's company and its key; a step raises ERowRefused for a row it
+// refuses, which the caller's savepoint then takes back.
+class DeltaWriter {
+ public:
+  // `key`, `flag` and `companyColumn` are column indices of `def` (-1: none).
+  // Raises EDatabaseError when the delta names a field the table lacks or
+  // lacks a key field: then no row can be addressed at all.
+  DeltaWriter(const db::TableDef& def, std::vector<int> key, int flag, int companyColumn,
+              const std::vector<std::string>& fieldNames, db::Connection& writer, std::string company, int codePage)
+      : def_(def),
+        key_(std::move(key)),
+        companyColumn_(companyColumn),
+        writer_(writer),
+        company_(std::move(company)),
+        codePage_(codePage) {
+    for (const std::string& name : fieldNames) {
+      const db::ColumnDef* column = def_.FindColumn(name);
+      if (column == nullptr) throw pellor::EDatabaseError("The delta names the unknown field '" + name + "'");
+      map_.push_back(static_cast<int>(column - def_.columns.data()));
+    }
+    for (int k : key_) {
+      if (PositionOf(k) < 0) {
+        throw pellor::EDatabaseError("The delta lacks the key field '" + def_.columns[k].name + "'");
+      }
+    }
+    flagPosition_ = flag >= 0 ? PositionOf(flag) : -1;
+    companyPosition_ = companyColumn_ >= 0 ? PositionOf(companyColumn_) : -1;
+    for (int c : map_) deltaColumns_ += (deltaColumns_.empty() ? "" : ", ") + def_.columns[c].name;
+    keyWhere_ = "COMPANY = ?";
+    for (int k : key_) keyWhere_ += " AND " + def_.columns[k].name + " = ?";
+  }
+
+  void Apply(const pellor::DeltaChange& change) {
+    switch (change.kind) {
+      case pellor::ukInsert: Insert(change); break;
+      case pellor::ukModify: Modify(change); break;
+      case pellor::ukDelete: Delete(change); break;
+    }
+  }
+
+ private:
+  // An insert lands in the session's company under a key no row holds yet;
+  // a NOT NULL column left empty takes its default, or refuses the row.
+  void Insert(const pellor::DeltaChange& change) {
+    CheckCompany(change.values);
+    std::vector<Variant> key = KeyOf(change.values);
+    Variant existing = CurrentRow(key);
+    if (!existing.IsEmpty()) pellor::RefuseKeyViolation(existing);
+    std::string columns = "COMPANY", marks = "?";
+    std::vector<Variant> params{Variant(company_)};
+    for (size_t j = 0; j < map_.size() && j < change.values.size(); ++j) {
+      const db::ColumnDef& column = def_.columns[map_[j]];
+      if (map_[j] == companyColumn_) continue;
+      Variant v = ToDatabase(change.values[j], column, codePage_);
+      if (v.IsNull() && column.notNull) {
+        if (!column.defaultSql.empty()) continue;
+        throw pellor::ERowRefused(pellor::kApplyErrorInvalid, "The field " + column.name + " needs a value");
+      }
+      columns += ", " + column.name;
+      marks += ", ?";
+      params.push_back(v);
+    }
+    writer_.Execute("INSERT INTO " + def_.name + " (" + columns + ") VALUES (" + marks + ")", params);
+  }
+
+  // A delete removes exactly the row the client read.
+  void Delete(const pellor::DeltaChange& change) {
+    std::vector<Variant> key = KeyOf(change.originals);
+    CheckUnchanged(change, key);
+    writer_.Execute("DELETE FROM " + def_.name + " WHERE " + keyWhere_, key);
+  }
+
+  // A modify writes only the changed columns of the row the client read,
+  // never COMPANY, and may move the row only to a key no row holds.
+  void Modify(const pellor::DeltaChange& change) {
+    std::vector<Variant> key = KeyOf(change.originals);
+    Variant stored = CheckUnchanged(change, key);
+    CheckCompany(change.values);
+    std::string sets;
+    std::vector<Variant> params;
+    std::vector<Variant> newValues = change.originals;
+    newValues.resize(map_.size());
+    bool keyChanged = false;
+    for (size_t j = 0; j < map_.size() && j < change.values.size(); ++j) {
+      if (j >= change.changed.size() || !change.changed[j] || map_[j] == companyColumn_) continue;
+      const db::ColumnDef& column = def_.columns[map_[j]];
+      Variant v = ToDatabase(change.values[j], column, codePage_);
+      if (v.IsNull() && column.notNull) {
+        throw pellor::ERowRefused(pellor::kApplyErrorInvalid, "The field " + column.name + " needs a value", stored);
+      }
+      newValues[j] = change.values[j];
+      if (std::find(key_.begin(), key_.end(), map_[j]) != key_.end()) keyChanged = true;
+      sets += (sets.empty() ? "" : ", ") + column.name + " = ?";
+      params.push_back(v);
+    }
+    if (sets.empty()) return;
+    if (keyChanged) {
+      std::vector<Variant> newKey = KeyOf(newValues);
+      if (newKey != key && !CurrentRow(newKey).IsEmpty()) pellor::RefuseKeyViolation(stored);
+    }
+    params.insert(params.end(), key.begin(), key.end());
+    writer_.Execute("UPDATE " + def_.name + " SET " + sets + " WHERE " + keyWhere_, params);
+  }
+
+  // The optimistic check of the protocol (provider.h): the row under the
+  // original key must still be the version the client read. Returns it.
+  Variant CheckUnchanged(const pellor::DeltaChange& change, const std::vector<Variant>& key) const {
+    Variant stored = CurrentRow(key);
+    if (stored.IsEmpty()) pellor::RefuseChangedRow(Variant());
+    if (!pellor::RowUnchanged(stored.Elements(), change.originals, {}, flagPosition_, codePage_)) {
+      pellor::RefuseChangedRow(stored);
+    }
+    return stored;
+  }
+
+  // A row given for another company is refused rather than silently moved.
+  void CheckCompany(const std::vector<Variant>& values) const {
+    if (companyPosition_ < 0 || static_cast<size_t>(companyPosition_) >= values.size()) return;
+    const Variant& given = values[companyPosition_];
+    if (!given.IsBlank() && pellor::Trim(ClientTextToUtf8(given, codePage_)) != company_) {
+      throw pellor::ERowRefused(pellor::kApplyErrorInvalid, "The row belongs to another company");
+    }
+  }
+
+  // The key values (COMPANY first, in database form) of a delta value list;
+  // an empty key field refuses the row.
+  std::vector<Variant> KeyOf(const std::vector<Variant>& values) const {
+    std::vector<Variant> key{Variant(company_)};
+    for (int k : key_) {
+      size_t pos = static_cast<size_t>(PositionOf(k));
+      Variant v = pos < values.size() ? ToDatabase(values[pos], def_.columns[k], codePage_) : Variant::Null();
+      if (v.IsNull()) {
+        throw pellor::ERowRefused(pellor::kApplyErrorInvalid, "The key field " + def_.columns[k].name + " is empty");
+      }
+      key.push_back(v);
+    }
+    return key;
+  }
+
+  // The stored row in delta order, as the client reads it; empty when none.
+  Variant CurrentRow(const std::vector<Variant>& key) const {
+    auto cursor = writer_.Query("SELECT " + deltaColumns_ + " FROM " + def_.name + " WHERE " + keyWhere_, key);
+    return cursor->Next() ? ClientRow(*cursor, codePage_) : Variant();
+  }
+
+  int PositionOf(int column) const {
+    auto it = std::find(map_.begin(), map_.end(), column);
+    return it == map_.end() ? -1 : static_cast<int>(it - map_.begin());
+  }
+
+  const db::TableDef& def_;
+  const std::vector<int> key_;
+  const int companyColumn_;
+  db::Connection& writer_;
+  const std::string company_;
+  const int codePage_;
+  std::vector<int> map_;  // delta position → column index
+  int flagPosition_ = -1;
+  int companyPosition_ = -1;
+  std::string deltaColumns_;
+  std::string keyWhere_;
+};
 
 }  // namespace
 
@@ -217,128 +357,9 @@ void TMainProvider::Reset() {
 pellor::ApplyResult TMainProvider::ApplyUpdates(const pellor::Delta& delta, int maxErrors) {
   std::lock_guard<std::mutex> lock(session_->mutex);
   Table table = MainTable();
-  const db::TableDef& def = *table.def;
-  const std::string& company = session_->company;
   db::Connection& writer = *session_->writer;
-  const int codePage = session_->clientCodePage;
-
-  std::vector<int> map;  // delta position → column index
-  for (const std::string& name : delta.fieldNames) {
-    const db::ColumnDef* column = def.FindColumn(name);
-    if (column == nullptr) throw pellor::EDatabaseError("The delta names the unknown field '" + name + "'");
-    map.push_back(static_cast<int>(column - def.columns.data()));
-  }
-  auto positionOf = [&](int column) {
-    auto it = std::find(map.begin(), map.end(), column);
-    return it == map.end() ? -1 : static_cast<int>(it - map.begin());
-  };
-  for (int k : table.key) {
-    if (positionOf(k) < 0) throw pellor::EDatabaseError("The delta lacks the key field '" + def.columns[k].name + "'");
-  }
-  const int flagPos = table.flag >= 0 ? positionOf(table.flag) : -1;
-  const int companyPos = table.company >= 0 ? positionOf(table.company) : -1;
-
-  std::string deltaColumns;
-  for (int c : map) deltaColumns += (deltaColumns.empty() ? "" : ", ") + def.columns[c].name;
-  std::string keyWhere = "COMPANY = ?";
-  for (int k : table.key) keyWhere += " AND " + def.columns[k].name + " = ?";
-
-  // The key values (in database form) of a delta value list.
-  auto keyOf = [&](const std::vector<Variant>& values) {
-    std::vector<Variant> key{Variant(company)};
-    for (int k : table.key) {
-      size_t pos = static_cast<size_t>(positionOf(k));
-      Variant v = pos < values.size() ? ToDatabase(values[pos], def.columns[k], codePage) : Variant::Null();
-      if (v.IsNull()) throw Refusal{pellor::kApplyErrorInvalid, "The key field " + def.columns[k].name + " is empty", Variant()};
-      key.push_back(v);
-    }
-    return key;
-  };
-  // The stored row in delta order, as the client reads it; empty when none.
-  auto currentRow = [&](const std::vector<Variant>& key) -> Variant {
-    auto cursor = writer.Query("SELECT " + deltaColumns + " FROM " + def.name + " WHERE " + keyWhere, key);
-    return cursor->Next() ? ClientRow(*cursor, codePage) : Variant();
-  };
-  // A row given for another company is refused rather than silently moved.
-  auto checkCompany = [&](const std::vector<Variant>& values) {
-    if (companyPos < 0 || static_cast<size_t>(companyPos) >= values.size()) return;
-    const Variant& given = values[companyPos];
-    if (!given.IsBlank() && pellor::Trim(ClientTextToUtf8(given, codePage)) != company) {
-      throw Refusal{pellor::kApplyErrorInvalid, "The row belongs to another company", Variant()};
-    }
-  };
-
-  auto applyOne = [&](const pellor::DeltaChange& change) {
-    if (change.kind == pellor::ukInsert) {
-      checkCompany(change.values);
-      std::vector<Variant> key = keyOf(change.values);
-      Variant existing = currentRow(key);
-      if (!existing.IsEmpty()) throw Refusal{pellor::kApplyErrorKeyViolation, kKeyViolationMessage, existing};
-      std::string columns = "COMPANY", marks = "?";
-      std::vector<Variant> params{Variant(company)};
-      for (size_t j = 0; j < map.size() && j < change.values.size(); ++j) {
-        const db::ColumnDef& column = def.columns[map[j]];
-        if (map[j] == table.company) continue;
-        Variant v = ToDatabase(change.values[j], column, codePage);
-        // A NOT NULL column left empty takes its default.
-        if (v.IsNull() && column.notNull) {
-          if (!column.defaultSql.empty()) continue;
-          throw Refusal{pellor::kApplyErrorInvalid, "The field " + column.name + " needs a value", Variant()};
-        }
-        columns += ", " + column.name;
-        marks += ", ?";
-        params.push_back(v);
-      }
-      writer.Execute("INSERT INTO " + def.name + " (" + columns + ") VALUES (" + marks + ")", params);
-      return;
-    }
-
-    std::vector<Variant> key = keyOf(change.originals);
-    Variant stored = currentRow(key);
-    if (stored.IsEmpty()) throw Refusal{pellor::kApplyErrorChanged, kChangedMessage, Variant()};
-    bool same = true;
-    if (flagPos >= 0) {
-      same = static_cast<size_t>(flagPos) < change.originals.size() &&
-             SameValue(stored[flagPos], change.originals[flagPos], codePage);
-    } else {
-      for (size_t j = 0; j < map.size() && j < change.originals.size(); ++j)
-        same = same && SameValue(stored[static_cast<int>(j)], change.originals[j], codePage);
-    }
-    if (!same) throw Refusal{pellor::kApplyErrorChanged, kChangedMessage, stored};
-
-    if (change.kind == pellor::ukDelete) {
-      writer.Execute("DELETE FROM " + def.name + " WHERE " + keyWhere, key);
-      return;
-    }
-
-    checkCompany(change.values);
-    std::string sets;
-    std::vector<Variant> params;
-    std::vector<Variant> newValues = change.originals;
-    newValues.resize(map.size());
-    bool keyChanged = false;
-    for (size_t j = 0; j < map.size() && j < change.values.size(); ++j) {
-      if (j >= change.changed.size() || !change.changed[j] || map[j] == table.company) continue;
-      const db::ColumnDef& column = def.columns[map[j]];
-      Variant v = ToDatabase(change.values[j], column, codePage);
-      if (v.IsNull() && column.notNull) {
-        throw Refusal{pellor::kApplyErrorInvalid, "The field " + column.name + " needs a value", stored};
-      }
-      newValues[j] = change.values[j];
-      if (std::find(table.key.begin(), table.key.end(), map[j]) != table.key.end()) keyChanged = true;
-      sets += (sets.empty() ? "" : ", ") + column.name + " = ?";
-      params.push_back(v);
-    }
-    if (sets.empty()) return;
-    if (keyChanged) {
-      std::vector<Variant> newKey = keyOf(newValues);
-      if (newKey != key && !currentRow(newKey).IsEmpty()) {
-        throw Refusal{pellor::kApplyErrorKeyViolation, kKeyViolationMessage, stored};
-      }
-    }
-    params.insert(params.end(), key.begin(), key.end());
-    writer.Execute("UPDATE " + def.name + " SET " + sets + " WHERE " + keyWhere, params);
-  };
+  DeltaWriter rows(*table.def, table.key, table.flag, table.company, delta.fieldNames, writer, session_->company,
+                   session_->clientCodePage);
 
   pellor::ApplyResult result;
   db::WriteTransaction transaction(writer);
@@ -346,30 +367,14 @@ pellor::ApplyResult TMainProvider::ApplyUpdates(const pellor::Delta& delta, int 
     // Each row in a savepoint of its own: a row the backend refuses takes
     // back only its own statements, and the transaction stays usable.
     writer.Execute("SAVEPOINT pellor_row");
-    try {
-      try {
-        applyOne(change);
-      } catch (const pellor::EDatabaseError& e) {
-        throw Refusal{pellor::kApplyErrorInvalid, e.Message(), Variant()};
-      } catch (const pellor::EConvertError& e) {
-        throw Refusal{pellor::kApplyErrorInvalid, e.Message(), Variant()};
-      }
+    std::optional<pellor::ERowRefused> refusal = pellor::TryApplyRow([&] { rows.Apply(change); });
+    if (!refusal) {
       writer.Execute("RELEASE SAVEPOINT pellor_row");
-    } catch (const Refusal& refusal) {
-      writer.Execute("ROLLBACK TO SAVEPOINT pellor_row");
-      writer.Execute("RELEASE SAVEPOINT pellor_row");
-      pellor::ApplyError error;
-      error.rowId = change.rowId;
-      error.message = refusal.message;
-      error.errorCode = refusal.code;
-      error.context = change.kind == pellor::ukInsert ? "Insert" : change.kind == pellor::ukDelete ? "Delete" : "Modify";
-      error.currentValues = refusal.current;
-      result.errors.push_back(std::move(error));
-      if (maxErrors >= 0 && static_cast<int>(result.errors.size()) > maxErrors) {
-        result.committed = false;
-        break;
-      }
+      continue;
     }
+    writer.Execute("ROLLBACK TO SAVEPOINT pellor_row");
+    writer.Execute("RELEASE SAVEPOINT pellor_row");
+    if (!pellor::RecordRefusal(result, change, *refusal, maxErrors)) break;
   }
   result.errorCount = static_cast<int>(result.errors.size());
   if (result.committed) transaction.Commit();  // otherwise the destructor rolls back

@@ -13,7 +13,7 @@
 // row may be moved into or written for another company. A refused row comes
 // back with its reason and the server's current values; past maxErrors
 // refusals the whole transaction is rolled back, so nothing is half-written.
-// Error codes are those of the in-memory provider (kApplyErrorChanged ...).
+// Codes, reasons and value comparisons are the protocol's (provider.h).
 #ifndef PELLOR_SUITE_APPSERVER_MAIN_PROVIDER_H_
 #define PELLOR_SUITE_APPSERVER_MAIN_PROVIDER_H_
 

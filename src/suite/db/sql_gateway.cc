@@ -1,6 +1,7 @@
 #include "suite/db/sql_gateway.h"
 
 #include <chrono>
+#include <optional>
 #include <set>
 
 #include "platform/rtl/errors.h"
@@ -90,6 +91,418 @@ bool IsPunct(const Token& token, std::string_view text) {
 
 bool IsCompoundWord(const Token& token) {
   return IsWord(token, "UNION") || IsWord(token, "INTERSECT") || IsWord(token, "EXCEPT");
+}
+
+// ---- rewriting client SQL, one rule per step ---------------------------------------
+
+// A text on its way to the backend: its tokens, what each becomes, and
+// where the meaningful ones stand. A rule rewrites a token by changing its
+// `out`, or adds text in front of it through `prefix`.
+struct Rewriting {
+  struct Piece {
+    std::string out;
+    std::string prefix;
+  };
+  std::vector<Token> tokens;
+  std::vector<Piece> pieces;  // one per token, and a last one for the end of the text
+  std::vector<size_t> sig;    // indexes of the meaningful tokens (no blanks, no comments)
+  std::vector<int> depthAt;   // parenthesis depth of each meaningful token
+  bool fragment = false;      // a condition or an order, not a whole statement
+  bool allowPlaceholders = false;
+  bool postgres = false;
+
+  size_t Count() const { return sig.size(); }
+  const Token& At(size_t k) const { return tokens[sig[k]]; }
+  std::string& Out(size_t k) { return pieces[sig[k]].out; }
+};
+
+// A comment is read as a blank: a "--" left in a fragment would hide the
+// rest of the line of the statement it is put into.
+Rewriting Tokenize(std::string_view text, bool fragment, bool allowPlaceholders, bool postgres) {
+  Rewriting r;
+  r.tokens = LexSql(text);
+  r.pieces.resize(r.tokens.size() + 1);
+  for (size_t i = 0; i < r.tokens.size(); ++i) {
+    const Token& token = r.tokens[i];
+    r.pieces[i].out = token.kind == TokenKind::kComment ? " " : std::string(token.text);
+    if (!IsTrivia(token)) r.sig.push_back(i);
+  }
+  r.depthAt.assign(r.sig.size(), 0);
+  r.fragment = fragment;
+  r.allowPlaceholders = allowPlaceholders;
+  r.postgres = postgres;
+  return r;
+}
+
+// A whole statement must be a SELECT.
+void CheckOneSelect(const Rewriting& r) {
+  if (!IsWord(r.At(0), "SELECT")) {
+    Refuse("\"" + std::string(r.At(0).text) + "\": only SELECT statements are accepted here");
+  }
+}
+
+// A $$NAME or [NAME] written against another name would reach the backend as
+// one name ("set_con$$fig" as set_config) that no check saw.
+void CheckNotGlued(const Rewriting& r, size_t k) {
+  const size_t i = r.sig[k];
+  auto wordByte = [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+           static_cast<unsigned char>(c) >= 0x80;
+  };
+  bool before = i > 0 && !IsTrivia(r.tokens[i - 1]) && wordByte(r.tokens[i - 1].text.back());
+  bool after = i + 1 < r.tokens.size() && !IsTrivia(r.tokens[i + 1]) && wordByte(r.tokens[i + 1].text.front());
+  if (before || after) Refuse("the name " + std::string(r.tokens[i].text) + " joined to another name");
+}
+
+// A function call must be one of the list; ISNULL and LEN become their
+// standard names.
+void TranslateCall(Rewriting& r, size_t k, const std::string& name, const std::string& word) {
+  if (word == "ISNULL") {
+    r.Out(k) = "COALESCE";
+  } else if (word == "LEN") {
+    r.Out(k) = "LENGTH";
+  } else if (!InSet(AllowedFunctions(), word) && !InSet(KeywordsBeforeParen(), word)) {
+    Refuse("the function " + name);
+  }
+}
+
+// PostgreSQL's LIKE would match letter case and read backslash as an escape;
+// ILIKE with escaping off matches as SQLite's LIKE does.
+void TranslateLike(Rewriting& r, size_t k) {
+  r.Out(k) = "ILIKE";
+  const size_t n = r.Count();
+  if (k + 1 < n && r.At(k + 1).kind == TokenKind::kString && !(k + 2 < n && IsWord(r.At(k + 2), "ESCAPE"))) {
+    r.Out(k + 1) += " ESCAPE ''";
+  }
+}
+
+// The checks of a bare name (a word, or what $$NAME and [NAME] become) at
+// parenthesis depth `depth`: no schema qualifier, no system object, no word
+// that writes, no clause word at the top of a fragment, only listed
+// functions.
+void CheckName(Rewriting& r, size_t k, const std::string& name, int depth) {
+  const size_t n = r.Count();
+  const std::string word = pellor::UpperCase(name);
+  if (k + 1 < n && IsPunct(r.At(k + 1), ".") && InSet(SchemaNames(), word)) {
+    Refuse("the schema-qualified name " + name + ".");
+  }
+  if (word.starts_with("SQLITE_") || word.starts_with("PG_")) Refuse("the system object " + name);
+  if (InSet(ForbiddenWords(), word)) Refuse(word + " is not allowed in client SQL");
+  if (r.fragment && depth == 0 && InSet(ClauseWords(), word)) {
+    Refuse(word + " outside parentheses in a condition or an order");
+  }
+  if (k + 1 < n && IsPunct(r.At(k + 1), "(")) TranslateCall(r, k, name, word);
+  if (r.postgres && word == "LIKE") TranslateLike(r, k);
+}
+
+// [NAME] is a plain name without its brackets; any other quoted name is
+// refused, since it could spell what the checks of words never see.
+void TranslateBracketName(Rewriting& r, size_t k, int depth) {
+  const std::string_view text = r.At(k).text;
+  if (text[0] != '[' || !IsPlainName(text.substr(1, text.size() - 2))) Refuse("the quoted name " + std::string(text));
+  r.Out(k) = std::string(text.substr(1, text.size() - 2));
+  CheckNotGlued(r, k);
+  CheckName(r, k, r.Out(k), depth);
+}
+
+// $$NAME is the current database's table NAME.
+void TranslateDollarName(Rewriting& r, size_t k, int depth) {
+  r.Out(k) = std::string(r.At(k).text.substr(2));
+  CheckNotGlued(r, k);
+  CheckName(r, k, r.Out(k), depth);
+}
+
+// Only the server's own values are bound, as "?" where it allows them.
+void CheckParameter(const Rewriting& r, size_t k) {
+  if (r.allowPlaceholders && r.At(k).text == "?") return;
+  Refuse("the parameter " + std::string(r.At(k).text));
+}
+
+// N'...' is an ordinary literal in both backends.
+void TranslateString(Rewriting& r, size_t k) {
+  const std::string_view text = r.At(k).text;
+  if (text[0] == 'N' || text[0] == 'n') r.Out(k) = std::string(text.substr(1));
+}
+
+// Parentheses must balance, "::" casts are refused, and ";" may only end a
+// whole statement. Returns the position the scan goes on after.
+size_t CheckPunct(Rewriting& r, size_t k, int& depth) {
+  const std::string_view text = r.At(k).text;
+  if (text == "(") {
+    ++depth;
+  } else if (text == ")") {
+    if (--depth < 0) Refuse("unbalanced parentheses");
+  } else if (text == "::") {
+    Refuse("the cast operator ::");
+  } else if (text == ";") {
+    if (r.fragment) Refuse("\";\" in a condition or an order");
+    for (size_t m = k; m < r.Count(); ++m) {
+      if (!IsPunct(r.At(m), ";")) Refuse("more than one statement");
+      r.Out(m).clear();
+    }
+    return r.Count();
+  }
+  return k;
+}
+
+// db..TABLE is the current database's TABLE; every other word is checked as
+// a name. Returns the position the scan goes on after.
+size_t TranslateWord(Rewriting& r, size_t k, int depth) {
+  if (k + 3 < r.Count() && IsPunct(r.At(k + 1), ".") && IsPunct(r.At(k + 2), ".") &&
+      r.At(k + 3).kind == TokenKind::kWord) {
+    r.Out(k).clear();
+    r.Out(k + 1).clear();
+    r.Out(k + 2).clear();
+    r.depthAt[k + 1] = r.depthAt[k + 2] = depth;
+    return k + 2;
+  }
+  CheckName(r, k, std::string(r.At(k).text), depth);
+  return k;
+}
+
+// Every meaningful token passes its kind's rule, in order, and the depth of
+// each is recorded for moving TOP.
+void TranslateTokens(Rewriting& r) {
+  int depth = 0;
+  for (size_t k = 0; k < r.Count(); ++k) {
+    r.depthAt[k] = depth;
+    switch (r.At(k).kind) {
+      case TokenKind::kQuotedName: TranslateBracketName(r, k, depth); break;
+      case TokenKind::kParameter: CheckParameter(r, k); break;
+      case TokenKind::kDollarName: TranslateDollarName(r, k, depth); break;
+      case TokenKind::kString: TranslateString(r, k); break;
+      case TokenKind::kPunct: k = CheckPunct(r, k, depth); break;
+      case TokenKind::kWord: k = TranslateWord(r, k, depth); break;
+      default: break;
+    }
+  }
+  if (depth != 0) Refuse("unbalanced parentheses");
+}
+
+// "TOP n" or "TOP (n)" right after SELECT [DISTINCT|ALL] at position k.
+struct TopClause {
+  size_t first;  // the word TOP
+  size_t last;   // the number, or its ")"
+  std::string count;
+};
+
+// The TOP clause of the SELECT at k, if it has one. TOP must give a whole
+// number, and PERCENT has no LIMIT to become.
+std::optional<TopClause> ReadTop(const Rewriting& r, size_t k) {
+  const size_t n = r.Count();
+  size_t j = k + 1;
+  if (j < n && (IsWord(r.At(j), "DISTINCT") || IsWord(r.At(j), "ALL"))) ++j;
+  if (j >= n || !IsWord(r.At(j), "TOP")) return std::nullopt;
+  TopClause top{j++, 0, ""};
+  const bool parenthesised = j < n && IsPunct(r.At(j), "(");
+  if (parenthesised) ++j;
+  if (j >= n || r.At(j).kind != TokenKind::kNumber || !pellor::TryStrToInt64(r.At(j).text)) {
+    Refuse("TOP without a whole number");
+  }
+  top.count = std::string(r.At(j).text);
+  top.last = j;
+  if (parenthesised) {
+    if (j + 1 >= n || !IsPunct(r.At(j + 1), ")")) Refuse("TOP ( without )");
+    top.last = j + 1;
+  }
+  if (top.last + 1 < n && IsWord(r.At(top.last + 1), "PERCENT")) Refuse("TOP n PERCENT");
+  return top;
+}
+
+// Where the SELECT at k (its TOP ending at `last`) ends: at the ")" or ";"
+// that closes its level, at a UNION, INTERSECT or EXCEPT, or at the end of
+// the text (Count()). `compound` tells whether it is a member of such a
+// compound. A SELECT with TOP must not also carry LIMIT.
+size_t EndOfSelect(const Rewriting& r, size_t k, size_t last, bool& compound) {
+  const int d = r.depthAt[k];
+  compound = k > 0 && (IsCompoundWord(r.At(k - 1)) ||
+                       (k > 1 && (IsWord(r.At(k - 1), "ALL") || IsWord(r.At(k - 1), "DISTINCT")) &&
+                        IsCompoundWord(r.At(k - 2))));
+  for (size_t m = last + 1; m < r.Count(); ++m) {
+    if (r.depthAt[m] != d) continue;
+    if (IsPunct(r.At(m), ")") || IsPunct(r.At(m), ";")) return m;
+    if (IsCompoundWord(r.At(m))) {
+      compound = true;
+      return m;
+    }
+    if (IsWord(r.At(m), "LIMIT")) Refuse("TOP together with LIMIT");
+  }
+  return r.Count();
+}
+
+// SELECT [DISTINCT|ALL] TOP n → LIMIT n at the end of that SELECT. A member
+// of a UNION cannot carry its own LIMIT in SQLite; as a sub-select it can,
+// in both backends.
+void MoveTopToLimit(Rewriting& r) {
+  int topCount = 0;
+  for (size_t k = 0; k < r.Count(); ++k) {
+    if (!IsWord(r.At(k), "SELECT")) continue;
+    std::optional<TopClause> top = ReadTop(r, k);
+    if (!top) continue;
+    for (size_t m = top->first; m <= top->last; ++m) r.Out(m).clear();
+    bool compound = false;
+    const size_t end = EndOfSelect(r, k, top->last, compound);
+    Rewriting::Piece& endPiece = end < r.Count() ? r.pieces[r.sig[end]] : r.pieces.back();
+    if (compound) {
+      r.pieces[r.sig[k]].prefix += "SELECT * FROM (";
+      endPiece.prefix = " LIMIT " + top->count + ") AS pellor_top" + std::to_string(++topCount) + " " +
+                        endPiece.prefix;
+    } else {
+      endPiece.prefix = " LIMIT " + top->count + " " + endPiece.prefix;
+    }
+  }
+}
+
+std::string Join(const Rewriting& r) {
+  std::string result;
+  for (const Rewriting::Piece& piece : r.pieces) result += piece.prefix + piece.out;
+  return result;
+}
+
+// ---- a client's write, one rule per step ------------------------------------------
+
+// What a client's DELETE or UPDATE asks for, before it meets the catalogue.
+struct ClientWrite {
+  bool isDelete = false;
+  std::string table;
+  std::vector<std::string> setColumns;
+  std::vector<pellor::Variant> setValues;
+};
+
+// Reads "DELETE FROM table [WHERE ...]" and "UPDATE table SET column =
+// literal, ... [WHERE ...]"; the condition is left for the gateway's
+// condition rules.
+class WriteReader {
+ public:
+  // A trailing ";" (or several) is allowed; nothing else is.
+  explicit WriteReader(std::string_view sql) : sql_(sql) {
+    for (const Token& token : LexSql(sql)) {
+      if (!IsTrivia(token)) tokens_.push_back(token);
+    }
+    while (!tokens_.empty() && IsPunct(tokens_.back(), ";")) tokens_.pop_back();
+    if (tokens_.empty()) Refuse("an empty statement");
+  }
+
+  // Only DELETE and UPDATE are writes a client may send.
+  ClientWrite Read() {
+    ClientWrite write;
+    if (Take("DELETE")) {
+      if (!Take("FROM")) Refuse("DELETE without FROM");
+      write.isDelete = true;
+      write.table = TableName();
+    } else if (Take("UPDATE")) {
+      write.table = TableName();
+      if (!Take("SET")) Refuse("UPDATE without SET");
+      do {
+        ReadAssignment(write);
+      } while (pos_ < tokens_.size() && IsPunct(tokens_[pos_], ",") && ++pos_);
+    } else {
+      Refuse("\"" + std::string(tokens_[0].text) + "\": only DELETE and UPDATE are accepted as writes");
+    }
+    return write;
+  }
+
+  bool AtEnd() const { return pos_ >= tokens_.size(); }
+
+  // After the table (and SET list) only a WHERE may follow; returns the text
+  // of its condition.
+  std::string_view Condition() {
+    if (!Take("WHERE")) Refuse("\"" + std::string(tokens_[pos_].text) + "\" after the table");
+    size_t begin = tokens_[pos_ - 1].offset + tokens_[pos_ - 1].text.size();
+    size_t end = tokens_.back().offset + tokens_.back().text.size();
+    return sql_.substr(begin, end - begin);
+  }
+
+ private:
+  bool Take(std::string_view word) {
+    if (pos_ < tokens_.size() && IsWord(tokens_[pos_], word)) {
+      ++pos_;
+      return true;
+    }
+    return false;
+  }
+
+  // The table: NAME, $$NAME, db..NAME or [NAME].
+  std::string TableName() {
+    if (pos_ >= tokens_.size()) Refuse("a write without a table");
+    const Token& token = tokens_[pos_];
+    if (token.kind == TokenKind::kDollarName) {
+      ++pos_;
+      return std::string(token.text.substr(2));
+    }
+    if (token.kind == TokenKind::kQuotedName && token.text[0] == '[') {
+      ++pos_;
+      return std::string(token.text.substr(1, token.text.size() - 2));
+    }
+    if (token.kind != TokenKind::kWord) Refuse("\"" + std::string(token.text) + "\" as a table");
+    if (pos_ + 3 < tokens_.size() && IsPunct(tokens_[pos_ + 1], ".") && IsPunct(tokens_[pos_ + 2], ".")) {
+      pos_ += 3;
+    }
+    if (tokens_[pos_].kind != TokenKind::kWord) Refuse("a write without a table");
+    return std::string(tokens_[pos_++].text);
+  }
+
+  // "column = value": the value is bound later, so it must be a literal.
+  void ReadAssignment(ClientWrite& write) {
+    if (pos_ >= tokens_.size() || tokens_[pos_].kind != TokenKind::kWord) Refuse("SET without a column");
+    write.setColumns.emplace_back(tokens_[pos_++].text);
+    if (pos_ >= tokens_.size() || !IsPunct(tokens_[pos_], "=")) Refuse("SET column without =");
+    ++pos_;
+    write.setValues.push_back(ReadLiteral(write.setColumns.back()));
+  }
+
+  // A text, a number (with its sign) or NULL; an expression could read
+  // other rows or call functions the gateway never sees.
+  pellor::Variant ReadLiteral(const std::string& column) {
+    bool negative = pos_ < tokens_.size() && IsPunct(tokens_[pos_], "-");
+    if (negative) ++pos_;
+    if (pos_ >= tokens_.size()) Refuse("SET column = without a value");
+    const Token& value = tokens_[pos_++];
+    if (value.kind == TokenKind::kString && !negative) return pellor::Variant(StringTokenValue(value));
+    if (value.kind == TokenKind::kNumber) {
+      std::string number = (negative ? "-" : "") + std::string(value.text);
+      if (auto integer = pellor::TryStrToInt64(number)) return pellor::Variant(*integer);
+      return pellor::Variant(pellor::StrToFloat(number));
+    }
+    if (IsWord(value, "NULL") && !negative) return pellor::Variant::Null();
+    Refuse("SET " + column + " to \"" + std::string(value.text) + "\": only literal values are accepted");
+  }
+
+  std::string_view sql_;
+  std::vector<Token> tokens_;
+  size_t pos_ = 0;
+};
+
+// Client SQL writes only company tables (their rows are confined to the
+// caller), only their columns, and never COMPANY itself.
+const TableDef& WritableTable(const Catalogue& catalogue, const ClientWrite& write) {
+  const TableDef* table = catalogue.FindTable(write.table);
+  if (!table) Refuse("the unknown table " + write.table);
+  if (table->scope != TableScope::kCompany) Refuse("table " + table->name + " cannot be written by client SQL");
+  for (const std::string& column : write.setColumns) {
+    if (!table->FindColumn(column)) Refuse("the unknown column " + column + " of " + table->name);
+    if (pellor::SameText(column, "COMPANY")) Refuse("moving rows to another company");
+  }
+  return *table;
+}
+
+std::string KeyList(const TableDef& table) {
+  std::string list;
+  for (const std::string& key : table.primaryKey) list += (list.empty() ? "" : ", ") + key;
+  return list;
+}
+
+// The change of one row chosen by its primary key, the SET values bound
+// before the key's.
+std::string ChangeByKey(const TableDef& table, const ClientWrite& write) {
+  std::string keyMatch;
+  for (const std::string& key : table.primaryKey) keyMatch += (keyMatch.empty() ? "" : " AND ") + key + " = ?";
+  if (write.isDelete) return "DELETE FROM " + table.name + " WHERE " + keyMatch;
+  std::string assignments;
+  for (const std::string& column : write.setColumns) {
+    assignments += (assignments.empty() ? "" : ", ") + table.FindColumn(column)->name + " = ?";
+  }
+  return "UPDATE " + table.name + " SET " + assignments + " WHERE " + keyMatch;
 }
 
 // Rows read whole, so that a confined statement is over when the gateway
@@ -294,188 +707,15 @@ void SqlGateway::SetCompany(std::string_view company) {
 }
 
 std::string SqlGateway::Rewrite(std::string_view text, Mode mode, bool allowPlaceholders) const {
-  std::vector<Token> tokens = LexSql(text);
-  struct Piece {
-    std::string out;
-    std::string prefix;
-  };
-  std::vector<Piece> pieces(tokens.size() + 1);  // the last one marks the end of the text
-  std::vector<size_t> sig;                       // indexes of the meaningful tokens
-  for (size_t i = 0; i < tokens.size(); ++i) {
-    const Token& token = tokens[i];
-    // A comment is read as a blank: a "--" left in a fragment would hide
-    // the rest of the line of the statement it is put into.
-    pieces[i].out = token.kind == TokenKind::kComment ? " " : std::string(token.text);
-    if (!IsTrivia(token)) sig.push_back(i);
-  }
-  const bool postgres = GetBackend() == Backend::kPostgres;
-  auto at = [&](size_t k) -> const Token& { return tokens[sig[k]]; };
-  auto out = [&](size_t k) -> std::string& { return pieces[sig[k]].out; };
-  const size_t n = sig.size();
-
-  if (n == 0) {
-    if (mode == Mode::kStatement) Refuse("an empty statement");
+  Rewriting r = Tokenize(text, mode != Mode::kStatement, allowPlaceholders, GetBackend() == Backend::kPostgres);
+  if (r.Count() == 0) {
+    if (!r.fragment) Refuse("an empty statement");
     return "";
   }
-  if (mode == Mode::kStatement && !IsWord(at(0), "SELECT")) {
-    Refuse("\"" + std::string(at(0).text) + "\": only SELECT statements are accepted here");
-  }
-
-  std::vector<int> depthAt(n);
-  int depth = 0;
-  // A $$NAME or [NAME] written against another name would reach the
-  // backend as one name ("set_con$$fig" as set_config) that no check saw.
-  auto GluedCheck = [&](size_t k) {
-    size_t i = sig[k];
-    auto wordByte = [](char c) {
-      return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
-             static_cast<unsigned char>(c) >= 0x80;
-    };
-    bool before = i > 0 && !IsTrivia(tokens[i - 1]) && wordByte(tokens[i - 1].text.back());
-    bool after = i + 1 < tokens.size() && !IsTrivia(tokens[i + 1]) && wordByte(tokens[i + 1].text.front());
-    if (before || after) Refuse("the name " + std::string(tokens[i].text) + " joined to another name");
-  };
-  // The checks of a bare name (a word, or what $$NAME and [NAME] become).
-  auto CheckName = [&](size_t k, const std::string& name) {
-    std::string word = pellor::UpperCase(name);
-    if (k + 1 < n && IsPunct(at(k + 1), ".") && InSet(SchemaNames(), word)) {
-      Refuse("the schema-qualified name " + name + ".");
-    }
-    if (word.starts_with("SQLITE_") || word.starts_with("PG_")) Refuse("the system object " + name);
-    if (InSet(ForbiddenWords(), word)) Refuse(word + " is not allowed in client SQL");
-    if (mode != Mode::kStatement && depth == 0 && InSet(ClauseWords(), word)) {
-      Refuse(word + " outside parentheses in a condition or an order");
-    }
-    if (k + 1 < n && IsPunct(at(k + 1), "(")) {
-      if (word == "ISNULL") {
-        out(k) = "COALESCE";
-      } else if (word == "LEN") {
-        out(k) = "LENGTH";
-      } else if (!InSet(AllowedFunctions(), word) && !InSet(KeywordsBeforeParen(), word)) {
-        Refuse("the function " + name);
-      }
-    }
-    if (postgres && word == "LIKE") {
-      out(k) = "ILIKE";
-      if (k + 1 < n && at(k + 1).kind == TokenKind::kString && !(k + 2 < n && IsWord(at(k + 2), "ESCAPE"))) {
-        out(k + 1) += " ESCAPE ''";
-      }
-    }
-  };
-  for (size_t k = 0; k < n; ++k) {
-    const Token& token = at(k);
-    depthAt[k] = depth;
-    switch (token.kind) {
-      case TokenKind::kQuotedName:
-        if (token.text[0] == '[' && IsPlainName(token.text.substr(1, token.text.size() - 2))) {
-          out(k) = std::string(token.text.substr(1, token.text.size() - 2));
-          GluedCheck(k);
-          CheckName(k, out(k));
-          break;
-        }
-        Refuse("the quoted name " + std::string(token.text));
-      case TokenKind::kParameter:
-        if (allowPlaceholders && token.text == "?") break;
-        Refuse("the parameter " + std::string(token.text));
-      case TokenKind::kDollarName:
-        out(k) = std::string(token.text.substr(2));
-        GluedCheck(k);
-        CheckName(k, out(k));
-        break;
-      case TokenKind::kString:
-        if (token.text[0] == 'N' || token.text[0] == 'n') out(k) = std::string(token.text.substr(1));
-        break;
-      case TokenKind::kPunct:
-        if (token.text == "(") {
-          ++depth;
-        } else if (token.text == ")") {
-          if (--depth < 0) Refuse("unbalanced parentheses");
-        } else if (token.text == "::") {
-          Refuse("the cast operator ::");
-        } else if (token.text == ";") {
-          if (mode != Mode::kStatement) Refuse("\";\" in a condition or an order");
-          for (size_t m = k; m < n; ++m) {
-            if (!IsPunct(at(m), ";")) Refuse("more than one statement");
-            out(m).clear();
-          }
-          k = n;
-        }
-        break;
-      case TokenKind::kWord: {
-        // db..TABLE: the current database's table.
-        if (k + 3 < n && IsPunct(at(k + 1), ".") && IsPunct(at(k + 2), ".") &&
-            at(k + 3).kind == TokenKind::kWord) {
-          out(k).clear();
-          out(k + 1).clear();
-          out(k + 2).clear();
-          depthAt[k + 1] = depthAt[k + 2] = depth;
-          k += 2;
-          break;
-        }
-        CheckName(k, std::string(token.text));
-        break;
-      }
-      default:
-        break;
-    }
-  }
-  if (depth != 0) Refuse("unbalanced parentheses");
-
-  // SELECT [DISTINCT|ALL] TOP n → LIMIT n at the end of that SELECT.
-  int topCount = 0;
-  for (size_t k = 0; k < n; ++k) {
-    if (!IsWord(at(k), "SELECT")) continue;
-    size_t j = k + 1;
-    if (j < n && (IsWord(at(j), "DISTINCT") || IsWord(at(j), "ALL"))) ++j;
-    if (j >= n || !IsWord(at(j), "TOP")) continue;
-    size_t topIndex = j++;
-    bool parenthesised = j < n && IsPunct(at(j), "(");
-    if (parenthesised) ++j;
-    if (j >= n || at(j).kind != TokenKind::kNumber || !pellor::TryStrToInt64(at(j).text)) {
-      Refuse("TOP without a whole number");
-    }
-    std::string count = std::string(at(j).text);
-    size_t last = j;
-    if (parenthesised) {
-      if (j + 1 >= n || !IsPunct(at(j + 1), ")")) Refuse("TOP ( without )");
-      last = j + 1;
-    }
-    if (last + 1 < n && IsWord(at(last + 1), "PERCENT")) Refuse("TOP n PERCENT");
-    for (size_t m = topIndex; m <= last; ++m) out(m).clear();
-
-    const int d = depthAt[k];
-    size_t end = n;
-    bool compound = k > 0 && (IsCompoundWord(at(k - 1)) ||
-                              (k > 1 && (IsWord(at(k - 1), "ALL") || IsWord(at(k - 1), "DISTINCT")) &&
-                               IsCompoundWord(at(k - 2))));
-    for (size_t m = last + 1; m < n; ++m) {
-      if (depthAt[m] != d) continue;
-      if (IsPunct(at(m), ")") || IsPunct(at(m), ";")) {
-        end = m;
-        break;
-      }
-      if (IsCompoundWord(at(m))) {
-        end = m;
-        compound = true;
-        break;
-      }
-      if (IsWord(at(m), "LIMIT")) Refuse("TOP together with LIMIT");
-    }
-    Piece& endPiece = end < n ? pieces[sig[end]] : pieces.back();
-    if (compound) {
-      // A member of a UNION cannot carry its own LIMIT in SQLite; as a
-      // sub-select it can, in both backends.
-      pieces[sig[k]].prefix += "SELECT * FROM (";
-      endPiece.prefix = " LIMIT " + count + ") AS pellor_top" + std::to_string(++topCount) + " " +
-                        endPiece.prefix;
-    } else {
-      endPiece.prefix = " LIMIT " + count + " " + endPiece.prefix;
-    }
-  }
-
-  std::string result;
-  for (const Piece& piece : pieces) result += piece.prefix + piece.out;
-  return result;
+  if (!r.fragment) CheckOneSelect(r);
+  TranslateTokens(r);
+  MoveTopToLimit(r);
+  return Join(r);
 }
 
 std::string SqlGateway::RewriteStatement(std::string_view clientSql, bool allowPlaceholders) const {
@@ -588,126 +828,28 @@ std::unique_ptr<Cursor> SqlGateway::QueryComposed(std::string_view sql,
 
 int64_t SqlGateway::ExecuteWrite(Connection& writer, std::string_view clientSql,
                                  std::string_view company) {
-  std::vector<Token> all = LexSql(clientSql);
-  std::vector<Token> tokens;
-  for (const Token& token : all) {
-    if (!IsTrivia(token)) tokens.push_back(token);
-  }
-  while (!tokens.empty() && IsPunct(tokens.back(), ";")) tokens.pop_back();
-  if (tokens.empty()) Refuse("an empty statement");
-  size_t pos = 0;
-  auto take = [&](std::string_view word) {
-    if (pos < tokens.size() && IsWord(tokens[pos], word)) {
-      ++pos;
-      return true;
-    }
-    return false;
-  };
-  // The table: NAME, $$NAME, db..NAME or [NAME].
-  auto tableName = [&]() -> std::string {
-    if (pos >= tokens.size()) Refuse("a write without a table");
-    const Token& token = tokens[pos];
-    if (token.kind == TokenKind::kDollarName) {
-      ++pos;
-      return std::string(token.text.substr(2));
-    }
-    if (token.kind == TokenKind::kQuotedName && token.text[0] == '[') {
-      ++pos;
-      return std::string(token.text.substr(1, token.text.size() - 2));
-    }
-    if (token.kind != TokenKind::kWord) Refuse("\"" + std::string(token.text) + "\" as a table");
-    if (pos + 3 < tokens.size() && IsPunct(tokens[pos + 1], ".") && IsPunct(tokens[pos + 2], ".")) {
-      pos += 3;
-    }
-    if (tokens[pos].kind != TokenKind::kWord) Refuse("a write without a table");
-    return std::string(tokens[pos++].text);
-  };
-
-  bool isDelete = false;
-  std::string name;
-  std::vector<std::string> setColumns;
-  std::vector<pellor::Variant> setValues;
-  if (take("DELETE")) {
-    if (!take("FROM")) Refuse("DELETE without FROM");
-    isDelete = true;
-    name = tableName();
-  } else if (take("UPDATE")) {
-    name = tableName();
-    if (!take("SET")) Refuse("UPDATE without SET");
-    do {
-      if (pos >= tokens.size() || tokens[pos].kind != TokenKind::kWord) Refuse("SET without a column");
-      setColumns.emplace_back(tokens[pos++].text);
-      if (pos >= tokens.size() || !IsPunct(tokens[pos], "=")) Refuse("SET column without =");
-      ++pos;
-      bool negative = pos < tokens.size() && IsPunct(tokens[pos], "-");
-      if (negative) ++pos;
-      if (pos >= tokens.size()) Refuse("SET column = without a value");
-      const Token& value = tokens[pos++];
-      if (value.kind == TokenKind::kString && !negative) {
-        setValues.emplace_back(StringTokenValue(value));
-      } else if (value.kind == TokenKind::kNumber) {
-        std::string number = (negative ? "-" : "") + std::string(value.text);
-        if (auto integer = pellor::TryStrToInt64(number)) {
-          setValues.emplace_back(*integer);
-        } else {
-          setValues.emplace_back(pellor::StrToFloat(number));
-        }
-      } else if (IsWord(value, "NULL") && !negative) {
-        setValues.push_back(pellor::Variant::Null());
-      } else {
-        Refuse("SET " + setColumns.back() + " to \"" + std::string(value.text) +
-               "\": only literal values are accepted");
-      }
-    } while (pos < tokens.size() && IsPunct(tokens[pos], ",") && ++pos);
-  } else {
-    Refuse("\"" + std::string(tokens[0].text) + "\": only DELETE and UPDATE are accepted as writes");
-  }
-
-  const TableDef* table = catalogue_.FindTable(name);
-  if (!table) Refuse("the unknown table " + name);
-  if (table->scope != TableScope::kCompany) Refuse("table " + table->name + " cannot be written by client SQL");
-  for (const std::string& column : setColumns) {
-    if (!table->FindColumn(column)) Refuse("the unknown column " + column + " of " + table->name);
-    if (pellor::SameText(column, "COMPANY")) Refuse("moving rows to another company");
-  }
+  WriteReader reader(clientSql);
+  ClientWrite write = reader.Read();
+  const TableDef& table = WritableTable(catalogue_, write);
   std::string condition;
-  if (pos < tokens.size()) {
-    if (!take("WHERE")) Refuse("\"" + std::string(tokens[pos].text) + "\" after the table");
-    size_t begin = tokens[pos - 1].offset + tokens[pos - 1].text.size();
-    size_t end = tokens.back().offset + tokens.back().text.size();
-    condition = RewriteCondition(clientSql.substr(begin, end - begin));
+  if (!reader.AtEnd()) {
+    condition = RewriteCondition(reader.Condition());
     if (condition.empty()) Refuse("WHERE without a condition");
   }
-
-  std::string keyList;
-  std::string keyMatch;
-  for (const std::string& key : table->primaryKey) {
-    keyList += (keyList.empty() ? "" : ", ") + key;
-    keyMatch += (keyMatch.empty() ? "" : " AND ") + key + " = ?";
-  }
-  std::string change;
-  if (isDelete) {
-    change = "DELETE FROM " + table->name + " WHERE " + keyMatch;
-  } else {
-    std::string assignments;
-    for (const std::string& column : setColumns) {
-      assignments += (assignments.empty() ? "" : ", ") + table->FindColumn(column)->name + " = ?";
-    }
-    change = "UPDATE " + table->name + " SET " + assignments + " WHERE " + keyMatch;
-  }
+  const std::string change = ChangeByKey(table, write);
 
   // Taking the write lock first means no other writer commits between the
   // choice of the rows and their change.
   std::unique_ptr<WriteTransaction> own;
   if (!writer.InTransaction()) own = std::make_unique<WriteTransaction>(writer);
   std::unique_ptr<Cursor> keys = QueryComposed(
-      "SELECT " + keyList + " FROM " + table->name + (condition.empty() ? "" : " WHERE (" + condition + ")"),
+      "SELECT " + KeyList(table) + " FROM " + table.name + (condition.empty() ? "" : " WHERE (" + condition + ")"),
       {}, company);
   std::unique_ptr<Statement> statement = writer.Prepare(change);
   int64_t changed = 0;
   while (keys->Next()) {
     int index = 1;
-    for (const pellor::Variant& value : setValues) statement->Bind(index++, value);
+    for (const pellor::Variant& value : write.setValues) statement->Bind(index++, value);
     for (int i = 0; i < keys->ColumnCount(); ++i) statement->Bind(index++, keys->Value(i));
     changed += statement->Execute();
   }

@@ -8,6 +8,7 @@
 #include "db_fixture.h"
 #include "platform/db/memory_provider.h"
 #include "platform/db/sql_condition.h"
+#include "platform/rtl/codepage.h"
 
 namespace pellor {
 namespace {
@@ -88,6 +89,67 @@ TEST(ProviderShapes, HostileInputIsRefusedWithAReason) {
   ExpectMalformed([] { ApplyResultFromVariant(Variant::ArrayOf({Variant(-1), Variant::Array(-1), Variant(true)})); },
                   "error count -1");
   ExpectMalformed([] { PacketFromVariant(Variant::ArrayOf({Variant(5), Variant(true)})); }, "packet rows");
+}
+
+// The one comparison both providers' optimistic checks use.
+TEST(ProviderApplyRules, VersionValuesCompareByMeaning) {
+  const std::string gb = "\xD6\xD0";  // one double-byte character in 936
+  struct Case {
+    Variant held, original;
+    bool same;
+  } cases[] = {
+      {Variant::Null(), Variant(), true},
+      {Variant::Null(), Variant(""), false},
+      {Variant(int64_t{3}), Variant(3.0), true},
+      {Variant(int64_t{9007199254740993}), Variant(int64_t{9007199254740992}), false},  // not through double
+      {Variant(int64_t{12}), Variant("12"), true},
+      {Variant("x"), Variant(int64_t{0}), false},  // a text that is no number
+      {Variant("AB  "), Variant("AB"), true},
+      {Variant("AB"), Variant("ab"), false},
+      {Variant(gb + " "), Variant(AnsiToWide(gb, 936)), true},
+      {Variant(gb), Variant(u"\u6587"), false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(SameVersionValue(c.held, c.original, 936), c.same) << c.held.AsString() << " / " << c.original.AsString();
+  }
+}
+
+TEST(ProviderApplyRules, TheVersionColumnAloneDecidesWhenTheDeltaCarriesIt) {
+  std::vector<Variant> held{Variant("K1"), Variant("new name"), Variant(int64_t{4})};
+  std::vector<Variant> same{Variant("K1"), Variant("old name"), Variant(int64_t{4})};
+  std::vector<Variant> bumped{Variant("K1"), Variant("new name"), Variant(int64_t{5})};
+  EXPECT_TRUE(RowUnchanged(held, same, {}, 2, 936));
+  EXPECT_FALSE(RowUnchanged(held, bumped, {}, 2, 936));
+  // Without it every value counts; `columns` reads both rows by delta position.
+  EXPECT_FALSE(RowUnchanged(held, same, {}, -1, 936));
+  EXPECT_TRUE(RowUnchanged(held, same, {0, 2}, -1, 936));
+  // A value the client did not send counts as null.
+  EXPECT_FALSE(RowUnchanged(held, {Variant("K1")}, {}, -1, 936));
+}
+
+TEST(ProviderApplyRules, RefusalsBecomeErrorsAndTooManyStopTheDelta) {
+  DeltaChange change;
+  change.kind = ukDelete;
+  change.rowId = 9;
+  std::optional<ERowRefused> refusal = TryApplyRow([] { RefuseChangedRow(Variant::ArrayOf({Variant("K1")})); });
+  ASSERT_TRUE(refusal.has_value());
+  std::optional<ERowRefused> invalid = TryApplyRow([] { throw EConvertError("'x' is not a valid integer"); });
+  ASSERT_TRUE(invalid.has_value());
+  EXPECT_EQ(invalid->Code(), kApplyErrorInvalid);
+  EXPECT_FALSE(TryApplyRow([] {}).has_value());
+  EXPECT_THROW(TryApplyRow([] { throw EConnectionError("gone"); }), EConnectionError);
+
+  ApplyResult result;
+  EXPECT_TRUE(RecordRefusal(result, change, *refusal, 1));
+  ASSERT_EQ(result.errors.size(), 1u);
+  EXPECT_EQ(result.errors[0].rowId, 9);
+  EXPECT_EQ(result.errors[0].errorCode, kApplyErrorChanged);
+  EXPECT_EQ(result.errors[0].message, kApplyChangedMessage);
+  EXPECT_EQ(result.errors[0].context, "Delete");
+  EXPECT_EQ(result.errors[0].currentValues[0].AsString(), "K1");
+  EXPECT_TRUE(result.committed);
+  EXPECT_FALSE(RecordRefusal(result, change, *invalid, 1));
+  EXPECT_FALSE(result.committed);
 }
 
 TEST(ProviderServer, ServesRegisteredProvidersByName) {
