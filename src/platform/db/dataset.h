@@ -68,10 +68,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/classes/component.h"
 #include "platform/db/fields.h"
+#include "platform/rtl/codepage.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/variant.h"
-#include "platform/ui/component.h"
 
 namespace pellor {
 

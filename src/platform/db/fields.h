@@ -40,10 +40,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/classes/component.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/variant.h"
-#include "platform/ui/component.h"
 
 namespace pellor {
 

@@ -65,11 +65,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/classes/component.h"
 #include "platform/db/dataset.h"
 #include "platform/db/fields.h"
 #include "platform/dispatch/dispatch.h"
 #include "platform/rtl/variant.h"
-#include "platform/ui/component.h"
 
 namespace pellor {
 

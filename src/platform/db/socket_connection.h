@@ -14,9 +14,9 @@
 #include <memory>
 #include <string>
 
+#include "platform/classes/component.h"
 #include "platform/dispatch/remote.h"
 #include "platform/rtl/variant.h"
-#include "platform/ui/component.h"
 
 namespace pellor {
 

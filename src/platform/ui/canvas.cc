@@ -19,7 +19,7 @@ TRect IntersectRect(const TRect& a, const TRect& b) {
 PELLOR_DEFINE_CLASS(TBrush, TPersistent);
 
 void TBrush::DefineProperties(PropertyBuilder<TBrush>& p) {
-  p.Color("Color", &TBrush::Color, &TBrush::SetColor)
+  p.Color("Color", kColorIdents, &TBrush::Color, &TBrush::SetColor)
       .Enum("Style", kBrushStyleInfo, &TBrush::Style, &TBrush::SetStyle);
 }
 
@@ -51,7 +51,7 @@ void TBrush::Assign(const TPersistent& source) {
 PELLOR_DEFINE_CLASS(TPen, TPersistent);
 
 void TPen::DefineProperties(PropertyBuilder<TPen>& p) {
-  p.Color("Color", &TPen::Color, &TPen::SetColor)
+  p.Color("Color", kColorIdents, &TPen::Color, &TPen::SetColor)
       .Integer("Width", &TPen::Width, &TPen::SetWidth)
       .Enum("Style", kPenStyleInfo, &TPen::Style, &TPen::SetStyle);
 }
@@ -363,7 +363,7 @@ void TBitmap::DefineProperties(PropertyBuilder<TBitmap>& p) {
       .Integer("Height", &TBitmap::Height, &TBitmap::SetHeight)
       .Bool("Monochrome", &TBitmap::Monochrome, &TBitmap::SetMonochrome)
       .Bool("Transparent", &TBitmap::Transparent, &TBitmap::SetTransparent)
-      .Color("TransparentColor", &TBitmap::TransparentColor, &TBitmap::SetTransparentColor)
+      .Color("TransparentColor", kColorIdents, &TBitmap::TransparentColor, &TBitmap::SetTransparentColor)
       .Enum("TransparentMode", kTransparentModeInfo, &TBitmap::TransparentMode, &TBitmap::SetTransparentMode);
 }
 

@@ -47,7 +47,7 @@ void TCustomGrid::DefineProperties(PropertyBuilder<TCustomGrid>& p) {
       .Integer("DefaultRowHeight", &TCustomGrid::DefaultRowHeight, &TCustomGrid::SetDefaultRowHeight)
       .Integer("GridLineWidth", &TCustomGrid::GridLineWidth, &TCustomGrid::SetGridLineWidth)
       .Set("Options", kGridOptionInfo, &TCustomGrid::Options, &TCustomGrid::SetOptions)
-      .Color("FixedColor", &TCustomGrid::FixedColor, &TCustomGrid::SetFixedColor)
+      .Color("FixedColor", kColorIdents, &TCustomGrid::FixedColor, &TCustomGrid::SetFixedColor)
       .Bool("DefaultDrawing", &TCustomGrid::DefaultDrawing, &TCustomGrid::SetDefaultDrawing)
       .Event("OnSelectCell", &TCustomGrid::OnSelectCell)
       .Event("OnDrawCell", &TCustomGrid::OnDrawCell)
