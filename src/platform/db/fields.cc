@@ -330,12 +330,9 @@ std::string TField::CutToSize(const std::string& text, int size) const {
   size_t i = 0;
   size_t limit = static_cast<size_t>(size);
   while (i < limit) {
-    if (IsLeadByte(static_cast<unsigned char>(text[i]), cp) && i + 1 < text.size()) {
-      if (i + 2 > limit) break;  // the character would be split: leave it out whole
-      i += 2;
-    } else {
-      ++i;
-    }
+    const size_t length = CharLengthAt(text, i, cp);
+    if (i + length > limit) break;  // the character would be split: leave it out whole
+    i += length;
   }
   return text.substr(0, i);
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/rtl/codepage.h"
 #include "platform/rtl/errors.h"
 
 namespace pellor {
@@ -200,18 +201,16 @@ void AppendOrderedDouble(std::string& out, double d) {
 }
 
 void AppendOrderedBytes(std::string& out, std::string_view bytes, bool caseInsensitive) {
-  bool trail = false;
-  for (unsigned char c : bytes) {
-    unsigned char k = c;
-    if (trail) {
-      trail = false;
-    } else if (c >= 0x81 && c <= 0xFE) {
-      trail = true;
-    } else if (caseInsensitive && c >= 'a' && c <= 'z') {
-      k = static_cast<unsigned char>(c - 'a' + 'A');
+  size_t length = 1;
+  for (size_t i = 0; i < bytes.size(); i += length) {
+    // The code page is not known here; a trail byte is never folded.
+    length = CharLengthAt(bytes, i, kCodePageAnyDoubleByte);
+    for (size_t end = i + length, at = i; at < end; ++at) {
+      auto k = static_cast<unsigned char>(bytes[at]);
+      if (length == 1 && caseInsensitive && k >= 'a' && k <= 'z') k = static_cast<unsigned char>(k - 'a' + 'A');
+      out.push_back(static_cast<char>(k));
+      if (k == 0) out.push_back('\xFF');
     }
-    out.push_back(static_cast<char>(k));
-    if (k == 0) out.push_back('\xFF');
   }
   out.push_back('\0');
   out.push_back('\0');
