@@ -903,7 +903,9 @@ std::string TAggregateField::GetText(bool displayText) const {
 
 // ---- creation by type and class name ------------------------------------------------------
 
-TField* CreateFieldOfType(TFieldType type, TComponent* owner) {
+namespace {
+
+TField* NewFieldOfType(TFieldType type, TComponent* owner) {
   switch (type) {
     case ftString: return new TStringField(owner);
     case ftFixedChar: {
@@ -936,6 +938,14 @@ TField* CreateFieldOfType(TFieldType type, TComponent* owner) {
   return new TVariantField(owner);
 }
 
+}  // namespace
+
+std::unique_ptr<TField> CreateFieldOfType(TFieldType type) {
+  return std::unique_ptr<TField>(NewFieldOfType(type, nullptr));
+}
+
+TField* CreateFieldOfType(TFieldType type, TComponent& owner) { return NewFieldOfType(type, &owner); }
+
 TField* CreateFieldByClassName(std::string_view className, TComponent* owner) {
   struct Entry {
     std::string_view name;
@@ -952,7 +962,7 @@ TField* CreateFieldByClassName(std::string_view className, TComponent* owner) {
       {"TAggregateField", ftAggregate},
   };
   for (const Entry& e : kClasses)
-    if (SameText(e.name, className)) return CreateFieldOfType(e.type, owner);
+    if (SameText(e.name, className)) return NewFieldOfType(e.type, owner);
   return nullptr;
 }
 

@@ -33,6 +33,7 @@
 #include "platform/db/provider.h"
 #include "platform/db/row_store.h"
 #include "platform/db/sql_condition.h"
+#include "platform/rtl/codepage.h"
 
 namespace pellor {
 
@@ -102,7 +103,7 @@ class TMemoryProvider : public IProvider {
   std::vector<std::unique_ptr<TField>> converters_;
   std::vector<int> keyColumns_;
   int versionColumn_ = -1;
-  int codePage_ = 936;
+  int codePage_ = kCodePageGB;
   RowCodec codec_;
   RowStore store_;
   std::vector<uint32_t> rows_;  // store ids in insertion order; kNone for a deleted row
