@@ -201,16 +201,21 @@ void AppendOrderedDouble(std::string& out, double d) {
 }
 
 void AppendOrderedBytes(std::string& out, std::string_view bytes, bool caseInsensitive) {
-  size_t length = 1;
-  for (size_t i = 0; i < bytes.size(); i += length) {
+  auto put = [&out](char byte) {
+    out.push_back(byte);
+    if (byte == 0) out.push_back('\xFF');
+  };
+  for (size_t i = 0; i < bytes.size();) {
     // The code page is not known here; a trail byte is never folded.
-    length = CharLengthAt(bytes, i, kCodePageAnyDoubleByte);
-    for (size_t end = i + length, at = i; at < end; ++at) {
-      auto k = static_cast<unsigned char>(bytes[at]);
-      if (length == 1 && caseInsensitive && k >= 'a' && k <= 'z') k = static_cast<unsigned char>(k - 'a' + 'A');
-      out.push_back(static_cast<char>(k));
-      if (k == 0) out.push_back('\xFF');
+    if (CharLengthAt(bytes, i, kCodePageAnyDoubleByte) == 2) {
+      put(bytes[i]);
+      put(bytes[i + 1]);
+      i += 2;
+      continue;
     }
+    char k = bytes[i++];
+    if (caseInsensitive && k >= 'a' && k <= 'z') k = static_cast<char>(k - 'a' + 'A');
+    put(k);
   }
   out.push_back('\0');
   out.push_back('\0');

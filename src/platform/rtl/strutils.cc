@@ -218,10 +218,12 @@ namespace {
 template <char (*Fold)(char)>
 std::string FoldCase(std::string_view text) {
   std::string result(text);
-  size_t length = 1;
-  for (size_t i = 0; i < result.size(); i += length) {
-    length = CharLengthAt(result, i, kCodePageAnyDoubleByte);
-    if (length == 1) result[i] = Fold(result[i]);
+  for (size_t i = 0; i < result.size(); ++i) {
+    if (CharLengthAt(result, i, kCodePageAnyDoubleByte) == 2) {
+      ++i;
+    } else {
+      result[i] = Fold(result[i]);
+    }
   }
   return result;
 }
@@ -230,13 +232,13 @@ std::string FoldCase(std::string_view text) {
 // difference, so the characters of `a` serve both.
 int CompareFolded(std::string_view a, std::string_view b) {
   const size_t n = std::min(a.size(), b.size());
-  size_t length = 1;
-  for (size_t i = 0; i < n; i += length) {
-    length = CharLengthAt(a, i, kCodePageAnyDoubleByte);
-    for (size_t k = i; k < i + length && k < n; ++k) {
-      unsigned char x = static_cast<unsigned char>(length == 1 ? AsciiUpper(a[k]) : a[k]);
-      unsigned char y = static_cast<unsigned char>(length == 1 ? AsciiUpper(b[k]) : b[k]);
-      if (x != y) return x < y ? -1 : 1;
+  for (size_t i = 0; i < n; ++i) {
+    const bool pair = CharLengthAt(a, i, kCodePageAnyDoubleByte) == 2;
+    unsigned char x = static_cast<unsigned char>(pair ? a[i] : AsciiUpper(a[i]));
+    unsigned char y = static_cast<unsigned char>(pair ? b[i] : AsciiUpper(b[i]));
+    if (x != y) return x < y ? -1 : 1;
+    if (pair && ++i < n && a[i] != b[i]) {
+      return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]) ? -1 : 1;
     }
   }
   return 0;
