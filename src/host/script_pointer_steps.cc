@@ -10,13 +10,13 @@
 #include <vector>
 
 #include "host/script_runner.h"
+#include "platform/classes/properties.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/comctrls_views.h"
 #include "platform/ui/extctrls.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/grids.h"
 #include "platform/ui/menus.h"
-#include "platform/ui/properties.h"
 #include "platform/ui/stdctrls.h"
 #include "platform/ui/toolbar.h"
 

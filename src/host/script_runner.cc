@@ -4,12 +4,12 @@
 #include <exception>
 #include <fstream>
 
+#include "platform/classes/properties.h"
 #include "platform/rtl/strutils.h"
 #include "platform/ui/comctrls_pages.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/grids.h"
 #include "platform/ui/menus.h"
-#include "platform/ui/properties.h"
 
 namespace tamlo {
 namespace {

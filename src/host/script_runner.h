@@ -29,7 +29,7 @@
 
 #include "host/script_parser.h"
 #include "host/script_snapshot.h"
-#include "platform/ui/platform.h"
+#include "platform/ui/headless_platform.h"
 
 namespace pellor {
 class TComponent;

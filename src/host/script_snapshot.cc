@@ -5,6 +5,7 @@
 #include "platform/rtl/codepage.h"
 #include <charconv>
 
+#include "platform/classes/properties.h"
 #include "platform/rtl/strutils.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/comctrls_pages.h"
@@ -13,7 +14,6 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/grids.h"
 #include "platform/ui/menus.h"
-#include "platform/ui/properties.h"
 #include "platform/ui/statusbar.h"
 #include "platform/ui/stdctrls.h"
 #include "platform/ui/toolbar.h"

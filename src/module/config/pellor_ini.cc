@@ -43,7 +43,9 @@ void ResetDefaults(Ini& ini, std::string& root) {
   ini.UICodePage = "936";
   ini.DBCodePage = "936";
   int systemCodePage = pellor::SystemCodePage();
-  if (systemCodePage != 936 && systemCodePage != 950) systemCodePage = 437;
+  if (systemCodePage != pellor::kCodePageGB && systemCodePage != pellor::kCodePageBig5) {
+    systemCodePage = pellor::kCodePageEnglish;
+  }
   ini.SystemCodePage = std::to_string(systemCodePage);
   ini.UICodePage = ini.SystemCodePage;
   ini.SupportCallBack = false;

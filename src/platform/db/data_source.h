@@ -22,9 +22,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/classes/component.h"
 #include "platform/db/dataset.h"
 #include "platform/db/fields.h"
-#include "platform/ui/component.h"
 
 namespace pellor {
 

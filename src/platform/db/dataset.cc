@@ -115,7 +115,7 @@ void TDataSet::RemoveField(TField* field) {
   // column keeps converting through a hidden field of the same type.
   for (auto& column : columnFields_) {
     if (column != field) continue;
-    std::unique_ptr<TField> hidden(CreateFieldOfType(field->DataType(), nullptr));
+    std::unique_ptr<TField> hidden = CreateFieldOfType(field->DataType());
     hidden->SetFieldName(field->FieldName());
     hidden->size_ = field->Size();
     hidden->dataSet_ = this;
@@ -176,7 +176,7 @@ void TDataSet::PrepareFields() {
   defaultFields_ = fields_.empty();
   if (defaultFields_) {
     for (const TFieldDef& def : fieldDefs_.Items()) {
-      TField* field = CreateFieldOfType(def.dataType, this);
+      TField* field = CreateFieldOfType(def.dataType, *this);
       field->fieldName_ = def.name;
       if (def.size > 0 || IsStringFieldType(def.dataType)) field->size_ = def.size;
       if (auto* bcd = dynamic_cast<TBCDField*>(field); bcd != nullptr && def.precision > 0) bcd->SetPrecision(def.precision);
@@ -208,7 +208,7 @@ void TDataSet::PrepareFields() {
   for (int i = 0; i < fieldDefs_.Count(); ++i) {
     if (columnFields_[i] != nullptr) continue;
     const TFieldDef& def = fieldDefs_[i];
-    std::unique_ptr<TField> hidden(CreateFieldOfType(def.dataType, nullptr));
+    std::unique_ptr<TField> hidden = CreateFieldOfType(def.dataType);
     hidden->fieldName_ = def.name;
     hidden->size_ = def.size;
     hidden->dataSet_ = this;

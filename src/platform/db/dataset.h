@@ -68,10 +68,11 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/classes/component.h"
 #include "platform/db/fields.h"
+#include "platform/rtl/codepage.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/variant.h"
-#include "platform/ui/component.h"
 
 namespace pellor {
 
@@ -343,7 +344,7 @@ class TDataSet : public TComponent {
   std::vector<std::unique_ptr<TField>> hiddenColumnFields_;
   bool defaultFields_ = false;
   int calcCount_ = 0;
-  int codePage_ = 936;
+  int codePage_ = kCodePageGB;
 
   int cur_ = -1;         // view position of the current row
   int64_t curId_ = -1;   // its bookmark id

@@ -330,12 +330,9 @@ std::string TField::CutToSize(const std::string& text, int size) const {
   size_t i = 0;
   size_t limit = static_cast<size_t>(size);
   while (i < limit) {
-    if (IsLeadByte(static_cast<unsigned char>(text[i]), cp) && i + 1 < text.size()) {
-      if (i + 2 > limit) break;  // the character would be split: leave it out whole
-      i += 2;
-    } else {
-      ++i;
-    }
+    const size_t length = CharLengthAt(text, i, cp);
+    if (i + length > limit) break;  // the character would be split: leave it out whole
+    i += length;
   }
   return text.substr(0, i);
 }
@@ -906,7 +903,9 @@ std::string TAggregateField::GetText(bool displayText) const {
 
 // ---- creation by type and class name ------------------------------------------------------
 
-TField* CreateFieldOfType(TFieldType type, TComponent* owner) {
+namespace {
+
+TField* NewFieldOfType(TFieldType type, TComponent* owner) {
   switch (type) {
     case ftString: return new TStringField(owner);
     case ftFixedChar: {
@@ -939,6 +938,14 @@ TField* CreateFieldOfType(TFieldType type, TComponent* owner) {
   return new TVariantField(owner);
 }
 
+}  // namespace
+
+std::unique_ptr<TField> CreateFieldOfType(TFieldType type) {
+  return std::unique_ptr<TField>(NewFieldOfType(type, nullptr));
+}
+
+TField* CreateFieldOfType(TFieldType type, TComponent& owner) { return NewFieldOfType(type, &owner); }
+
 TField* CreateFieldByClassName(std::string_view className, TComponent* owner) {
   struct Entry {
     std::string_view name;
@@ -955,7 +962,7 @@ TField* CreateFieldByClassName(std::string_view className, TComponent* owner) {
       {"TAggregateField", ftAggregate},
   };
   for (const Entry& e : kClasses)
-    if (SameText(e.name, className)) return CreateFieldOfType(e.type, owner);
+    if (SameText(e.name, className)) return NewFieldOfType(e.type, owner);
   return nullptr;
 }
 

@@ -40,10 +40,10 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/classes/component.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/variant.h"
-#include "platform/ui/component.h"
 
 namespace pellor {
 
@@ -579,9 +579,10 @@ class TAggregateField : public TField {
   std::string displayFormat_;
 };
 
-// Creates the field class that holds `type` (TStringField for ftString ...),
-// owned by `owner`.
-TField* CreateFieldOfType(TFieldType type, TComponent* owner);
+// Creates the field class that holds `type` (TStringField for ftString ...):
+// held by the caller, or owned by `owner`.
+std::unique_ptr<TField> CreateFieldOfType(TFieldType type);
+TField* CreateFieldOfType(TFieldType type, TComponent& owner);
 // Creates a field by class name ("TStringField", "TFloatField" ...), the way
 // a template names them; nullptr for a name that is no field class.
 TField* CreateFieldByClassName(std::string_view className, TComponent* owner);

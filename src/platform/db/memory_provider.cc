@@ -27,7 +27,7 @@ TMemoryProvider::TMemoryProvider(std::vector<TFieldDef> defs, std::string keyFie
     : defs_(std::move(defs)) {
   std::vector<ColumnKind> kinds;
   for (const TFieldDef& def : defs_) {
-    std::unique_ptr<TField> field(CreateFieldOfType(def.dataType, nullptr));
+    std::unique_ptr<TField> field = CreateFieldOfType(def.dataType);
     field->SetFieldName(def.name);
     if (def.size > 0 || IsStringFieldType(def.dataType)) field->SetSize(def.size);
     kinds.push_back(ColumnKindOf(field->StorageType()));

@@ -34,6 +34,7 @@
 #include "platform/db/provider.h"
 #include "platform/db/row_store.h"
 #include "platform/db/sql_condition.h"
+#include "platform/rtl/codepage.h"
 
 namespace pellor {
 
@@ -98,7 +99,7 @@ class TMemoryProvider : public IProvider {
   std::vector<std::unique_ptr<TField>> converters_;
   std::vector<int> keyColumns_;
   int versionColumn_ = -1;
-  int codePage_ = 936;
+  int codePage_ = kCodePageGB;
   RowCodec codec_;
   RowStore store_;
   std::vector<uint32_t> rows_;  // store ids in insertion order; kNone for a deleted row

@@ -69,12 +69,12 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/classes/component.h"
 #include "platform/db/dataset.h"
 #include "platform/db/fields.h"
 #include "platform/dispatch/dispatch.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/variant.h"
-#include "platform/ui/component.h"
 
 namespace pellor {
 

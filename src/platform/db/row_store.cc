@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "platform/rtl/codepage.h"
 #include "platform/rtl/errors.h"
 
 namespace pellor {
@@ -200,18 +201,21 @@ void AppendOrderedDouble(std::string& out, double d) {
 }
 
 void AppendOrderedBytes(std::string& out, std::string_view bytes, bool caseInsensitive) {
-  bool trail = false;
-  for (unsigned char c : bytes) {
-    unsigned char k = c;
-    if (trail) {
-      trail = false;
-    } else if (c >= 0x81 && c <= 0xFE) {
-      trail = true;
-    } else if (caseInsensitive && c >= 'a' && c <= 'z') {
-      k = static_cast<unsigned char>(c - 'a' + 'A');
+  auto put = [&out](char byte) {
+    out.push_back(byte);
+    if (byte == 0) out.push_back('\xFF');
+  };
+  for (size_t i = 0; i < bytes.size();) {
+    // The code page is not known here; a trail byte is never folded.
+    if (CharLengthAt(bytes, i, kCodePageAnyDoubleByte) == 2) {
+      put(bytes[i]);
+      put(bytes[i + 1]);
+      i += 2;
+      continue;
     }
-    out.push_back(static_cast<char>(k));
-    if (k == 0) out.push_back('\xFF');
+    char k = bytes[i++];
+    if (caseInsensitive && k >= 'a' && k <= 'z') k = static_cast<char>(k - 'a' + 'A');
+    put(k);
   }
   out.push_back('\0');
   out.push_back('\0');

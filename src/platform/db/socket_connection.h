@@ -20,7 +20,6 @@
 #include "platform/db/provider.h"
 #include "platform/dispatch/remote.h"
 #include "platform/rtl/variant.h"
-#include "platform/ui/component.h"
 
 namespace pellor {
 

@@ -73,7 +73,7 @@ class Lexer {
       while (true) {
         if (pos_ >= text_.size()) Fail("unterminated text");
         char d = text_[pos_];
-        if (IsLeadByte(static_cast<unsigned char>(d), codePage_) && pos_ + 1 < text_.size()) {
+        if (CharLengthAt(text_, pos_, codePage_) == 2) {
           t.text.append(text_.substr(pos_, 2));
           pos_ += 2;
           continue;
@@ -293,9 +293,6 @@ class CompareNode : public Node {
 bool LikeMatch(std::string_view s, std::string_view p, int codePage) {
   // Iterative matching with backtracking on the last "%".
   size_t si = 0, pi = 0, starP = std::string_view::npos, starS = 0;
-  auto charLen = [codePage](std::string_view t, size_t i) {
-    return IsLeadByte(static_cast<unsigned char>(t[i]), codePage) && i + 1 < t.size() ? 2 : 1;
-  };
   while (si < s.size()) {
     if (pi < p.size() && p[pi] == '%') {
       starP = ++pi;
@@ -303,7 +300,7 @@ bool LikeMatch(std::string_view s, std::string_view p, int codePage) {
       continue;
     }
     if (pi < p.size()) {
-      size_t pl = charLen(p, pi), sl = charLen(s, si);
+      size_t pl = CharLengthAt(p, pi, codePage), sl = CharLengthAt(s, si, codePage);
       if (p[pi] == '_' || (pl == sl && s.substr(si, sl) == p.substr(pi, pl))) {
         si += sl;
         pi += p[pi] == '_' ? 1 : pl;
@@ -311,7 +308,7 @@ bool LikeMatch(std::string_view s, std::string_view p, int codePage) {
       }
     }
     if (starP == std::string_view::npos) return false;
-    starS += charLen(s, starS);
+    starS += CharLengthAt(s, starS, codePage);
     si = starS;
     pi = starP;
   }

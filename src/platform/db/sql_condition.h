@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/rtl/codepage.h"
 #include "platform/rtl/variant.h"
 
 namespace pellor {
@@ -37,7 +38,7 @@ class SqlCondition {
   // Raises EDatabaseError naming the position of a syntax error. An empty or
   // blank text is the condition that every row passes.
   static std::shared_ptr<const SqlCondition> Parse(std::string_view text, const ColumnResolver& resolve,
-                                                   int codePage = 936);
+                                                   int codePage = kCodePageGB);
   virtual ~SqlCondition() = default;
   // True only when the condition is true for the row (not false, not unknown).
   virtual bool Matches(const ColumnReader& row) const = 0;

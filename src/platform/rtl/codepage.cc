@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <bit>
 #include <cerrno>
 #include <cstdlib>
@@ -402,11 +403,18 @@ int SystemCodePage() {
   return cachedCodePage;
 }
 
-bool IsLeadByte(unsigned char byte, int codePage) {
-  if (codePage == kCodePageGB || codePage == kCodePageBig5) {
-    return byte >= 0x81 && byte <= 0xFE;
-  }
-  return false;
+size_t PrevCharStart(std::string_view text, size_t i, int codePage) {
+  i = std::min(i, text.size());
+  if (i == 0) return 0;
+  if (codePage != kCodePageGB && codePage != kCodePageBig5) return i - 1;
+  // A byte outside the lead range always ends a character (alone or as a
+  // trail byte), so stepping may start right after the nearest one instead
+  // of at the beginning of the text.
+  size_t start = i - 1;
+  while (start > 0 && IsLeadByte(static_cast<unsigned char>(text[start - 1]), codePage)) --start;
+  size_t previous = start;
+  for (size_t at = start; at < i; at += CharLengthAt(text, at, codePage)) previous = at;
+  return previous;
 }
 
 }  // namespace pellor

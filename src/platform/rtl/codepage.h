@@ -7,6 +7,7 @@
 #ifndef PELLOR_RTL_CODEPAGE_H_
 #define PELLOR_RTL_CODEPAGE_H_
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -47,9 +48,35 @@ std::string Cp936(std::string_view utf8Literal);
 // else → 437).
 int SystemCodePage();
 
-// True when the byte at `index` of a text in `codePage` is the lead byte of a
-// double-byte character (936 and 950 only).
-bool IsLeadByte(unsigned char byte, int codePage);
+// True when `byte` is the lead byte (0x81..0xFE) of a double-byte character
+// in `codePage` (936 and 950 only).
+inline bool IsLeadByte(unsigned char byte, int codePage) {
+  return (codePage == kCodePageGB || codePage == kCodePageBig5) && byte >= 0x81 && byte <= 0xFE;
+}
+
+// 936 and 950 share their lead bytes, so a routine that is not told the code
+// page of a text steps with this one and never splits a character of either.
+inline constexpr int kCodePageAnyDoubleByte = kCodePageGB;
+
+// Stepping through a text by characters. In 936 and 950 the trail byte of a
+// double-byte character can look like '\\', '[', a letter or a digit, so
+// whatever looks for letters, format characters or separators steps over
+// whole characters with these two and never tests a trail byte on its own.
+// The trail byte is taken whatever it holds: a text is cut and typed by these
+// same steps, so checking it would only put two readers of one text out of step.
+
+// The length (1 or 2) of the character that starts at byte `i`; 0 when `i` is
+// at or past the end. A lead byte that ends the text counts as one byte, so
+// that a cut text never makes a caller read beyond it. Inline, because it
+// sits in the inner loop of every routine that reads texts.
+inline size_t CharLengthAt(std::string_view text, size_t i, int codePage) {
+  if (i >= text.size()) return 0;
+  return i + 1 < text.size() && IsLeadByte(static_cast<unsigned char>(text[i]), codePage) ? 2 : 1;
+}
+
+// The start of the last character that begins before byte `i` (`i` beyond the
+// end counts as the end); 0 when `i` is 0.
+size_t PrevCharStart(std::string_view text, size_t i, int codePage);
 
 }  // namespace pellor
 

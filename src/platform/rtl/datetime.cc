@@ -9,6 +9,7 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/rtl/codepage.h"
 #include "platform/rtl/errors.h"
 
 namespace pellor {
@@ -140,7 +141,7 @@ void AppendFormatted(std::string& out, std::string_view pattern, const DateTimeP
   const size_t n = pattern.size();
   while (i < n) {
     const char c = pattern[i];
-    if (static_cast<unsigned char>(c) >= 0x81 && i + 1 < n) {
+    if (CharLengthAt(pattern, i, kCodePageAnyDoubleByte) == 2) {
       // A double-byte character: its second byte may look like a letter.
       out.append(pattern.substr(i, 2));
       i += 2;

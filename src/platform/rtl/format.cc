@@ -321,9 +321,9 @@ struct SectionLayout {
 
 inline bool IsQuote(char c) { return c == '"' || c == '\''; }
 
-// First byte of a double-byte character (code pages 936 and 950), whose
-// second byte may look like "E" and must be copied, not interpreted.
-inline bool IsLeadByte(char c) { return static_cast<unsigned char>(c) >= 0x81; }
+// A double-byte character (code pages 936 and 950), whose second byte may
+// look like "E" or "0" and must be copied, not interpreted.
+inline bool DoubleByteAt(std::string_view s, size_t i) { return CharLengthAt(s, i, kCodePageAnyDoubleByte) == 2; }
 
 // Index just past the quoted literal that starts at `i`.
 inline size_t SkipQuoted(std::string_view s, size_t i) {
@@ -344,7 +344,7 @@ SectionLayout ScanSection(std::string_view section) {
       i = SkipQuoted(section, i);
       continue;
     }
-    if (IsLeadByte(c)) {
+    if (DoubleByteAt(section, i)) {
       i += 2;
       continue;
     }
@@ -441,7 +441,7 @@ void EmitSection(std::string& out, std::string_view section, const SectionLayout
       i = end;
       continue;
     }
-    if (IsLeadByte(c)) {
+    if (DoubleByteAt(section, i)) {
       out.append(section.substr(i, 2));
       i += 2;
       continue;

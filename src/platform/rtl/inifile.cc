@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/rtl/codepage.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/strutils.h"
 
@@ -26,17 +27,15 @@ constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 // names equal.
 bool SameName(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i) {
-    unsigned char x = static_cast<unsigned char>(a[i]);
-    unsigned char y = static_cast<unsigned char>(b[i]);
-    if (x >= 0x81 && x <= 0xFE) {
-      if (x != y) return false;
-      if (i + 1 < a.size()) {
-        ++i;
-        if (a[i] != b[i]) return false;
-      }
+  size_t length = 1;
+  for (size_t i = 0; i < a.size(); i += length) {
+    length = CharLengthAt(a, i, kCodePageAnyDoubleByte);
+    if (length == 2) {
+      if (a.substr(i, 2) != b.substr(i, 2)) return false;
       continue;
     }
+    unsigned char x = static_cast<unsigned char>(a[i]);
+    unsigned char y = static_cast<unsigned char>(b[i]);
     if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 'a' + 'A');
     if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 'a' + 'A');
     if (x != y) return false;

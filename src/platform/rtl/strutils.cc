@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/rtl/codepage.h"
 #include "platform/rtl/decimal_digits.h"
 #include "platform/rtl/errors.h"
 
@@ -211,19 +212,14 @@ std::string TrimRight(std::string_view text) {
 
 namespace {
 
-// Lead bytes of code pages 936 and 950. The byte after one belongs to the
-// same character and may look like an ASCII letter (0x81 0x61 is one GBK
-// character), so it is neither case-folded nor compared case-insensitively.
-inline bool IsLeadByte(char c) {
-  const unsigned char b = static_cast<unsigned char>(c);
-  return b >= 0x81 && b <= 0xFE;
-}
-
+// The texts' code page is not known here. The second byte of a double-byte
+// character may look like an ASCII letter (0x81 0x61 is one GBK character),
+// so it is neither case-folded nor compared case-insensitively.
 template <char (*Fold)(char)>
 std::string FoldCase(std::string_view text) {
   std::string result(text);
   for (size_t i = 0; i < result.size(); ++i) {
-    if (IsLeadByte(result[i])) {
+    if (CharLengthAt(result, i, kCodePageAnyDoubleByte) == 2) {
       ++i;
     } else {
       result[i] = Fold(result[i]);
@@ -233,15 +229,17 @@ std::string FoldCase(std::string_view text) {
 }
 
 // Compares up to the shorter length; both texts agree up to the first
-// difference, so one lead-byte state serves both.
+// difference, so the characters of `a` serve both.
 int CompareFolded(std::string_view a, std::string_view b) {
   const size_t n = std::min(a.size(), b.size());
-  bool trail = false;
   for (size_t i = 0; i < n; ++i) {
-    unsigned char x = static_cast<unsigned char>(trail ? a[i] : AsciiUpper(a[i]));
-    unsigned char y = static_cast<unsigned char>(trail ? b[i] : AsciiUpper(b[i]));
+    const bool pair = CharLengthAt(a, i, kCodePageAnyDoubleByte) == 2;
+    unsigned char x = static_cast<unsigned char>(pair ? a[i] : AsciiUpper(a[i]));
+    unsigned char y = static_cast<unsigned char>(pair ? b[i] : AsciiUpper(b[i]));
     if (x != y) return x < y ? -1 : 1;
-    trail = !trail && IsLeadByte(a[i]);
+    if (pair && ++i < n && a[i] != b[i]) {
+      return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]) ? -1 : 1;
+    }
   }
   return 0;
 }

@@ -33,13 +33,8 @@ std::vector<size_t> SeparatorPositions(std::string_view path) {
   std::vector<size_t> positions;
   const bool hasBackslash = path.find('\\') != std::string_view::npos;
   const int codePage = hasBackslash ? SystemCodePage() : kCodePageEnglish;
-  for (size_t i = 0; i < path.size(); ++i) {
-    unsigned char c = static_cast<unsigned char>(path[i]);
-    if (c == '/' || c == '\\') {
-      positions.push_back(i);
-    } else if (IsLeadByte(c, codePage) && i + 1 < path.size()) {
-      ++i;
-    }
+  for (size_t i = 0; i < path.size(); i += CharLengthAt(path, i, codePage)) {
+    if (path[i] == '/' || path[i] == '\\') positions.push_back(i);
   }
   return positions;
 }

@@ -3,9 +3,22 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "platform/rtl/codepage.h"
 #include "platform/rtl/strutils.h"
 
 namespace pellor {
+
+namespace {
+
+// Text is measured without a window system, so a font of any character set
+// but ANSI and Symbol is taken to hold double-byte text: its lead bytes are
+// the same in 936 and 950.
+int MeasuringCodePage(const TFont& font) {
+  const bool doubleByte = font.Charset() != ANSI_CHARSET && font.Charset() != SYMBOL_CHARSET;
+  return doubleByte ? kCodePageAnyDoubleByte : kCodePageEnglish;
+}
+
+}  // namespace
 
 TRect IntersectRect(const TRect& a, const TRect& b) {
   TRect r{std::max(a.Left, b.Left), std::max(a.Top, b.Top), std::min(a.Right, b.Right),
@@ -19,7 +32,7 @@ TRect IntersectRect(const TRect& a, const TRect& b) {
 PELLOR_DEFINE_CLASS(TBrush, TPersistent);
 
 void TBrush::DefineProperties(PropertyBuilder<TBrush>& p) {
-  p.Color("Color", &TBrush::Color, &TBrush::SetColor)
+  p.Color("Color", kColorIdents, &TBrush::Color, &TBrush::SetColor)
       .Enum("Style", kBrushStyleInfo, &TBrush::Style, &TBrush::SetStyle);
 }
 
@@ -51,7 +64,7 @@ void TBrush::Assign(const TPersistent& source) {
 PELLOR_DEFINE_CLASS(TPen, TPersistent);
 
 void TPen::DefineProperties(PropertyBuilder<TPen>& p) {
-  p.Color("Color", &TPen::Color, &TPen::SetColor)
+  p.Color("Color", kColorIdents, &TPen::Color, &TPen::SetColor)
       .Integer("Width", &TPen::Width, &TPen::SetWidth)
       .Enum("Style", kPenStyleInfo, &TPen::Style, &TPen::SetStyle);
 }
@@ -115,16 +128,12 @@ void TCanvas::DrawFocusRect(const TRect& rect) { DoFocusRect(rect); }
 TSize TCanvas::TextExtentOf(const TFont& font, std::string_view text) {
   const int em = font.Height() == 0 ? 12 : std::abs(font.Height());
   const int narrow = (em + 1) / 2;
-  const bool doubleByte = font.Charset() != ANSI_CHARSET && font.Charset() != SYMBOL_CHARSET;
+  const int codePage = MeasuringCodePage(font);
   int width = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(text[i]);
-    if (doubleByte && byte >= 0x81 && byte <= 0xFE && i + 1 < text.size()) {
-      width += 2 * narrow;
-      ++i;
-    } else {
-      width += narrow;
-    }
+  size_t length = 1;
+  for (size_t i = 0; i < text.size(); i += length) {
+    length = CharLengthAt(text, i, codePage);
+    width += static_cast<int>(length) * narrow;
   }
   return {width, em};
 }
@@ -292,16 +301,13 @@ void TBitmapCanvas::DoText(const TextCall& call) {
   }
   const TColor ink = Font().Color();
   const int narrow = TextExtent("a").cx;
-  const bool doubleByte = Font().Charset() != ANSI_CHARSET && Font().Charset() != SYMBOL_CHARSET;
+  const int codePage = MeasuringCodePage(Font());
   int x = call.x;
-  for (size_t i = 0; i < call.text.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(call.text[i]);
-    int cell = narrow;
-    if (doubleByte && byte >= 0x81 && byte <= 0xFE && i + 1 < call.text.size()) {
-      cell = 2 * narrow;
-      ++i;
-    }
-    if (byte != ' ') Fill(Bounds(x, call.y, std::max(cell - 1, 1), size.cy), ink, clip);
+  size_t length = 1;
+  for (size_t i = 0; i < call.text.size(); i += length) {
+    length = CharLengthAt(call.text, i, codePage);
+    const int cell = static_cast<int>(length) * narrow;
+    if (call.text[i] != ' ') Fill(Bounds(x, call.y, std::max(cell - 1, 1), size.cy), ink, clip);
     x += cell;
   }
   Changed();
@@ -363,7 +369,7 @@ void TBitmap::DefineProperties(PropertyBuilder<TBitmap>& p) {
       .Integer("Height", &TBitmap::Height, &TBitmap::SetHeight)
       .Bool("Monochrome", &TBitmap::Monochrome, &TBitmap::SetMonochrome)
       .Bool("Transparent", &TBitmap::Transparent, &TBitmap::SetTransparent)
-      .Color("TransparentColor", &TBitmap::TransparentColor, &TBitmap::SetTransparentColor)
+      .Color("TransparentColor", kColorIdents, &TBitmap::TransparentColor, &TBitmap::SetTransparentColor)
       .Enum("TransparentMode", kTransparentModeInfo, &TBitmap::TransparentMode, &TBitmap::SetTransparentMode);
 }
 

@@ -44,7 +44,7 @@ void TControl::DefineProperties(PropertyBuilder<TControl>& p) {
       .Bool("ParentShowHint", &TControl::ParentShowHint, &TControl::SetParentShowHint)
       .Font("Font", &TControl::Font)
       .Bool("ParentFont", &TControl::ParentFont, &TControl::SetParentFont)
-      .Color("Color", &TControl::Color, &TControl::SetColor)
+      .Color("Color", kColorIdents, &TControl::Color, &TControl::SetColor)
       .Integer("HelpContext", &TControl::HelpContext, &TControl::SetHelpContext)
       .Reference("PopupMenu", &TControl::PopupMenu, &TControl::SetPopupMenu)
       .Event("OnClick", &TControl::OnClick)

@@ -30,9 +30,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/classes/component.h"
 #include "platform/ui/canvas.h"
-#include "platform/ui/component.h"
 #include "platform/ui/graphics.h"
+#include "platform/ui/keys.h"
 #include "platform/ui/platform.h"
 
 namespace pellor {
@@ -44,9 +45,6 @@ enum TAlign : uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient, alCu
 inline constexpr std::string_view kAlignNames[] = {"alNone", "alTop",    "alBottom", "alLeft",
                                                    "alRight", "alClient", "alCustom"};
 inline constexpr TEnumInfo kAlignInfo{"TAlign", kAlignNames};
-
-enum TShiftStateItem : uint8_t { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
-using TShiftState = TSet<TShiftStateItem>;
 
 // Key events: a handler may change the key (0 swallows it).
 using TKeyEvent = std::function<void(TObject* sender, uint16_t& key, TShiftState shift)>;

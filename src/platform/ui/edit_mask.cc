@@ -106,9 +106,7 @@ EditMask::EditMask(std::string_view mask, int codePage) : mask_(mask) {
         add(Kind::kLiteral, c);
         // The second byte of a double-byte literal may look like a mask
         // character ("L" is a trail byte in both Chinese code pages).
-        if (IsLeadByte(static_cast<unsigned char>(c), codePage) && i + 1 < body.size()) {
-          add(Kind::kLiteral, body[++i]);
-        }
+        if (CharLengthAt(body, i, codePage) == 2) add(Kind::kLiteral, body[++i]);
         break;
     }
   }

@@ -1,8 +1,6 @@
 #include "platform/ui/graphics.h"
 
-#include <cstdio>
-
-#include "platform/rtl/strutils.h"
+#include <iterator>
 
 namespace pellor {
 
@@ -65,7 +63,6 @@ constexpr TIdentEntry kColorIdentEntries[] = {
     {clLtGray, "clLtGray"},
     {clDkGray, "clDkGray"},
 };
-constexpr TIdentMap kColorIdents{"TColor", kColorIdentEntries};
 
 constexpr TIdentEntry kCharsetIdentEntries[] = {
     {0, "ANSI_CHARSET"},        {1, "DEFAULT_CHARSET"},     {2, "SYMBOL_CHARSET"},
@@ -121,22 +118,12 @@ int MulDiv(int a, int b, int c) {
 
 }  // namespace
 
+const TIdentMap kColorIdents{"TColor", kColorIdentEntries};
 const TIdentMap kCharsetIdents{"TFontCharset", kCharsetIdentEntries};
 
-std::string ColorToString(TColor color) {
-  if (auto name = kColorIdents.NameOf(color)) return std::string(*name);
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, "$%08X", static_cast<uint32_t>(color));
-  return buffer;
-}
+std::string ColorToString(TColor color) { return Int32ToIdentText(color, kColorIdents); }
 
-std::optional<TColor> TryStringToColor(std::string_view text) {
-  std::string trimmed = Trim(text);
-  if (auto value = kColorIdents.ValueOf(trimmed)) return static_cast<TColor>(*value);
-  auto number = TryStrToInt64(trimmed);
-  if (!number || *number < INT32_MIN || *number > static_cast<int64_t>(UINT32_MAX)) return std::nullopt;
-  return static_cast<TColor>(static_cast<uint32_t>(*number));
-}
+std::optional<TColor> TryStringToColor(std::string_view text) { return IdentTextToInt32(text, kColorIdents); }
 
 TColor StringToColor(std::string_view text) {
   auto color = TryStringToColor(text);
@@ -157,7 +144,7 @@ PELLOR_DEFINE_CLASS(TFont, TPersistent);
 
 void TFont::DefineProperties(PropertyBuilder<TFont>& p) {
   p.Integer("Charset", &TFont::Charset, &TFont::SetCharset, &kCharsetIdents)
-      .Color("Color", &TFont::Color, &TFont::SetColor)
+      .Color("Color", kColorIdents, &TFont::Color, &TFont::SetColor)
       .Integer("Height", &TFont::Height, &TFont::SetHeight)
       .Text("Name", &TFont::Name, &TFont::SetName)
       .Integer("Size", &TFont::Size, &TFont::SetSize)

@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ui/component.h"
+#include "platform/classes/component.h"
 
 namespace pellor {
 
@@ -83,6 +83,10 @@ inline constexpr TColor clMenuBar = SystemColor(30);
 
 inline constexpr TColor clNone = 0x1FFFFFFF;
 inline constexpr TColor clDefault = 0x20000000;
+
+// Names of colours as documents write them ("clRed", "clBtnFace"); colour
+// properties take them (PropertyBuilder::Color).
+extern const TIdentMap kColorIdents;
 
 // The colour's name ("clRed", "clBtnFace"), or "$" and eight upper-case hex
 // digits of its value ("$00ECFFFB") when it has none.

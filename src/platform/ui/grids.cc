@@ -47,7 +47,7 @@ void TCustomGrid::DefineProperties(PropertyBuilder<TCustomGrid>& p) {
       .Integer("DefaultRowHeight", &TCustomGrid::DefaultRowHeight, &TCustomGrid::SetDefaultRowHeight)
       .Integer("GridLineWidth", &TCustomGrid::GridLineWidth, &TCustomGrid::SetGridLineWidth)
       .Set("Options", kGridOptionInfo, &TCustomGrid::Options, &TCustomGrid::SetOptions)
-      .Color("FixedColor", &TCustomGrid::FixedColor, &TCustomGrid::SetFixedColor)
+      .Color("FixedColor", kColorIdents, &TCustomGrid::FixedColor, &TCustomGrid::SetFixedColor)
       .Bool("DefaultDrawing", &TCustomGrid::DefaultDrawing, &TCustomGrid::SetDefaultDrawing)
       .Event("OnSelectCell", &TCustomGrid::OnSelectCell)
       .Event("OnDrawCell", &TCustomGrid::OnDrawCell)
@@ -426,11 +426,7 @@ void TCustomGrid::TypeChar(char key) {
       caret_ = static_cast<int>(at);
     } else {
       // Back over a whole double-byte character.
-      int start = 0;
-      for (int i = 0; i < caret_;) {
-        start = i;
-        i += (i + 1 < caret_ && IsLeadByte(static_cast<unsigned char>(editText_[i]), CodePage())) ? 2 : 1;
-      }
+      const int start = static_cast<int>(PrevCharStart(editText_, caret_, CodePage()));
       editText_.erase(start, caret_ - start);
       caret_ = start;
     }
@@ -504,19 +500,12 @@ void TCustomGrid::HandleKeyDown(uint16_t& key, TShiftState shift) {
         }
         return;
       case VK_LEFT:
-        if (caret_ > 0) {
-          int start = 0;
-          for (int i = 0; i < caret_;) {
-            start = i;
-            i += (i + 1 < caret_ && IsLeadByte(static_cast<unsigned char>(editText_[i]), CodePage())) ? 2 : 1;
-          }
-          caret_ = start;
-        }
+        if (caret_ > 0) caret_ = static_cast<int>(PrevCharStart(editText_, caret_, CodePage()));
         key = 0;
         return;
       case VK_RIGHT:
         if (caret_ < size) {
-          caret_ += (caret_ + 1 < size && IsLeadByte(static_cast<unsigned char>(editText_[caret_]), CodePage())) ? 2 : 1;
+          caret_ += static_cast<int>(CharLengthAt(editText_, caret_, CodePage()));
         }
         key = 0;
         return;
@@ -535,8 +524,7 @@ void TCustomGrid::HandleKeyDown(uint16_t& key, TShiftState shift) {
             const size_t at = mask.NextEditable(static_cast<size_t>(caret_));
             if (at < mask.Length() && at < editText_.size()) editText_[at] = mask.Blank();
           } else {
-            const int n = (caret_ + 1 < size && IsLeadByte(static_cast<unsigned char>(editText_[caret_]), CodePage())) ? 2 : 1;
-            editText_.erase(caret_, n);
+            editText_.erase(caret_, CharLengthAt(editText_, caret_, CodePage()));
           }
           EditorChanged();
         }

@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/classes/component.h"
 #include "platform/ui/canvas.h"
-#include "platform/ui/component.h"
 
 namespace pellor {
 

@@ -10,9 +10,13 @@
 
 #include <cstdint>
 
-#include "platform/ui/control.h"
+#include "platform/classes/properties.h"
 
 namespace pellor {
+
+// The keys and mouse buttons held down with a key or mouse event.
+enum TShiftStateItem : uint8_t { ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble };
+using TShiftState = TSet<TShiftStateItem>;
 
 inline constexpr uint16_t VK_LBUTTON = 0x01;
 inline constexpr uint16_t VK_RBUTTON = 0x02;

@@ -22,7 +22,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ui/component.h"
+#include "platform/classes/component.h"
 #include "platform/ui/control.h"
 
 namespace pellor {

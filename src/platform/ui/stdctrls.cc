@@ -36,46 +36,31 @@ void PressChar(TWinControl& control, char c) {
 
 int Size(const std::string& text) { return static_cast<int>(text.size()); }
 
-bool Lead(const std::string& text, int pos, int codePage) {
-  return pos + 1 < Size(text) && IsLeadByte(static_cast<unsigned char>(text[pos]), codePage);
-}
-
 // The start of the character holding byte `pos` (pos itself at a boundary),
 // with `pos` first kept within the text.
 int SnapToChar(const std::string& text, int pos, int codePage) {
   pos = std::clamp(pos, 0, Size(text));
-  int i = 0;
-  while (i < pos) {
-    int step = Lead(text, i, codePage) ? 2 : 1;
-    if (i + step > pos) return i;
-    i += step;
-  }
-  return pos;
+  if (pos == Size(text)) return pos;
+  return static_cast<int>(PrevCharStart(text, pos + 1, codePage));
 }
 
 int NextChar(const std::string& text, int pos, int codePage) {
   if (pos >= Size(text)) return Size(text);
-  return pos + (Lead(text, pos, codePage) ? 2 : 1);
+  return pos + static_cast<int>(CharLengthAt(text, pos, codePage));
 }
 
 int PrevChar(const std::string& text, int pos, int codePage) {
-  int previous = 0;
-  for (int i = 0; i < pos && i < Size(text);) {
-    previous = i;
-    i += Lead(text, i, codePage) ? 2 : 1;
-  }
-  return previous;
+  return pos <= 0 ? 0 : static_cast<int>(PrevCharStart(text, pos, codePage));
 }
 
 std::string FoldCase(std::string_view text, TEditCharCase charCase, int codePage) {
   std::string result(text);
   if (charCase == ecNormal) return result;
-  for (size_t i = 0; i < result.size(); ++i) {
+  size_t step = 1;
+  for (size_t i = 0; i < result.size(); i += step) {
+    step = CharLengthAt(result, i, codePage);
+    if (step == 2) continue;  // the trail byte may look like a letter; it is not one
     auto c = static_cast<unsigned char>(result[i]);
-    if (i + 1 < result.size() && IsLeadByte(c, codePage)) {
-      ++i;  // the trail byte may look like a letter; it is not one
-      continue;
-    }
     if (charCase == ecUpperCase && c >= 'a' && c <= 'z') result[i] = static_cast<char>(c - 32);
     if (charCase == ecLowerCase && c >= 'A' && c <= 'Z') result[i] = static_cast<char>(c + 32);
   }
@@ -827,8 +812,7 @@ bool TCustomComboBox::TypeText(std::string_view text) {
   bool all = true;
   const int codePage = CodePage();
   for (size_t i = 0; i < text.size(); ++i) {
-    const bool pair = i + 1 < text.size() && IsLeadByte(static_cast<unsigned char>(text[i]), codePage);
-    const int bytes = pair ? 2 : 1;
+    const int bytes = static_cast<int>(CharLengthAt(text, i, codePage));
     if (HasEditPart()) {
       const int before = refusals_;
       for (int k = 0; k < bytes; ++k) PressChar(*this, text[i + k]);

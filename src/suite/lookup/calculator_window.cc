@@ -99,12 +99,7 @@ TfrmCalculator::TfrmCalculator(pellor::TComponent* owner) : TForm(owner), codePa
     std::string text = edExpr->Text();
     if (text.empty()) return;
     // The last character, which may take two bytes.
-    size_t cut = 0;
-    for (size_t i = 0; i < text.size();) {
-      cut = i;
-      i += pellor::IsLeadByte(static_cast<unsigned char>(text[i]), codePage_) && i + 1 < text.size() ? 2 : 1;
-    }
-    edExpr->SetText(text.substr(0, cut));
+    edExpr->SetText(text.substr(0, pellor::PrevCharStart(text, text.size(), codePage_)));
   };
   TButton* btnClear = AddButton("btnClear", "C", 120, 184);
   btnClear->OnClick = [this](TObject*) { edExpr->SetText(""); };

@@ -8,7 +8,7 @@
 #include "platform/dispatch/dispatch.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/sysutils.h"
-#include "platform/ui/platform.h"
+#include "platform/ui/headless_platform.h"
 #include "test_program_form.h"
 
 namespace pevf {

@@ -340,7 +340,7 @@ TEST_F(ClientDataSetTest, AggregatesOverAllRows) {
   sum->SetDataSet(cds);
   for (const char* name : {"MF001", "MF002", "MF004", "MF005", "FLAG"}) {
     auto* f = CreateFieldOfType(name == std::string("MF005") || name == std::string("FLAG") ? ftFloat : ftString,
-                                module.owner.get());
+                                *module.owner);
     f->SetFieldName(name);
     f->SetSize(20);
     f->SetDataSet(cds);

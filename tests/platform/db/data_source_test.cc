@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "db_fixture.h"
-#include "platform/ui/properties.h"
+#include "platform/classes/properties.h"
 
 namespace pellor {
 namespace {

@@ -6,9 +6,9 @@
 #include <vector>
 
 #include "db_fixture.h"
+#include "platform/classes/properties.h"
 #include "platform/db/client_dataset.h"
 #include "platform/db/data_source.h"
-#include "platform/ui/properties.h"
 
 namespace pellor {
 namespace {

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/classes/properties.h"
 #include "platform/db/client_dataset.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/datetime.h"
-#include "platform/ui/properties.h"
 
 namespace pellor {
 namespace {

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/classes/properties.h"
 #include "platform/dispatch/remote.h"
-#include "platform/rtl/errors.h"
-#include "platform/ui/properties.h"
 #include "platform/dispatch/test_server_objects.h"
+#include "platform/rtl/errors.h"
 
 namespace pellor {
 namespace {

@@ -126,6 +126,47 @@ TEST(CodePageTest, LeadBytes) {
   EXPECT_FALSE(IsLeadByte(0xE8, kCodePageUtf8));
 }
 
+// Where the characters of a text start, and how stepping both ways finds them.
+struct Stepping {
+  const char* what;
+  std::string text;
+  int codePage;
+  std::vector<size_t> starts;
+};
+
+TEST(CodePageTest, StepsByWholeCharacters) {
+  const Stepping cases[] = {
+      {"936 text then a letter", "\xC6\xC0\xBA\xCB" "a", kCodePageGB, {0, 2, 4}},
+      {"936 trail byte that looks like a backslash", "\x95\x5C\\", kCodePageGB, {0, 2}},
+      {"936 trail byte that looks like a letter", "\x81\x61" "b", kCodePageGB, {0, 2}},
+      {"950 trail bytes that look like brackets", "\xA6\x5D\xA4\x5B[", kCodePageBig5, {0, 2, 4}},
+      {"950 trail byte that looks like a letter", "x\xA4\x61", kCodePageBig5, {0, 1}},
+      {"lead bytes in a row", "\xC6\xC0\xC6\xC0\xC6\xC0", kCodePageGB, {0, 2, 4}},
+      {"lead byte cut off at the end", "ab\xC6", kCodePageGB, {0, 1, 2}},
+      {"lead byte after a pair, cut off", "\xC6\xC0\xC6", kCodePageBig5, {0, 2}},
+      {"0x80 and 0xFF lead nothing", "\x80\x61\xFF\x62", kCodePageGB, {0, 1, 2, 3}},
+      {"single-byte code page", "\xC6\xC0" "a", kCodePageEnglish, {0, 1, 2}},
+      {"empty text", "", kCodePageGB, {}},
+  };
+  for (const Stepping& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<size_t> forward;
+    for (size_t i = 0; i < c.text.size(); i += CharLengthAt(c.text, i, c.codePage)) forward.push_back(i);
+    EXPECT_EQ(forward, c.starts);
+    EXPECT_EQ(CharLengthAt(c.text, c.text.size(), c.codePage), 0u);
+    EXPECT_EQ(PrevCharStart(c.text, 0, c.codePage), 0u);
+    // From every byte, also from inside a character and from beyond the end,
+    // back to the last start below it.
+    for (size_t i = 1; i <= c.text.size() + 1; ++i) {
+      size_t expected = 0;
+      for (size_t start : c.starts) {
+        if (start < i) expected = start;
+      }
+      EXPECT_EQ(PrevCharStart(c.text, i, c.codePage), expected) << "from byte " << i;
+    }
+  }
+}
+
 // Each thread needs its own descriptors: a shared one would mix the state of
 // conversions running side by side. A build with -fsanitize=thread reports a
 // shared descriptor at once; a plain build sees wrong or crashed conversions.

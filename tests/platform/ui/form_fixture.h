@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/ui/forms.h"
+#include "platform/ui/headless_platform.h"
 
 namespace pellor::test {
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/rtl/errors.h"
+#include "platform/ui/headless_platform.h"
 
 namespace pellor {
 namespace {

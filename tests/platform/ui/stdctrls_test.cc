@@ -10,7 +10,7 @@
 
 #include "platform/rtl/codepage.h"
 #include "platform/ui/forms.h"
-#include "platform/ui/platform.h"
+#include "platform/ui/headless_platform.h"
 
 namespace pellor {
 namespace {

@@ -16,8 +16,8 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/graphics.h"
 #include "platform/ui/grids.h"
+#include "platform/ui/headless_platform.h"
 #include "platform/ui/keys.h"
-#include "platform/ui/platform.h"
 #include "platform/ui/stdctrls.h"
 
 namespace suite::testing {

@@ -14,7 +14,7 @@
 #include "platform/dispatch/class_factory.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/format.h"
-#include "platform/ui/platform.h"
+#include "platform/ui/headless_platform.h"
 
 namespace suite::testing {
 namespace {

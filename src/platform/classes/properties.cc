@@ -1,10 +1,10 @@
-#include "platform/ui/properties.h"
+#include "platform/classes/properties.h"
 
 #include <algorithm>
+#include <cstdio>
 
+#include "platform/classes/component.h"
 #include "platform/rtl/strutils.h"
-#include "platform/ui/component.h"
-#include "platform/ui/graphics.h"
 
 namespace pellor {
 
@@ -29,6 +29,21 @@ std::optional<std::string_view> TIdentMap::NameOf(int64_t value) const {
     if (entry.value == value) return entry.name;
   }
   return std::nullopt;
+}
+
+std::string Int32ToIdentText(int32_t value, const TIdentMap& names) {
+  if (auto name = names.NameOf(value)) return std::string(*name);
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "$%08X", static_cast<uint32_t>(value));
+  return buffer;
+}
+
+std::optional<int32_t> IdentTextToInt32(std::string_view text, const TIdentMap& names) {
+  std::string trimmed = Trim(text);
+  if (auto value = names.ValueOf(trimmed)) return static_cast<int32_t>(*value);
+  auto number = TryStrToInt64(trimmed);
+  if (!number || *number < INT32_MIN || *number > static_cast<int64_t>(UINT32_MAX)) return std::nullopt;
+  return static_cast<int32_t>(static_cast<uint32_t>(*number));
 }
 
 const char* PropKindName(PropKind kind) {
@@ -412,11 +427,11 @@ int64_t OrdinalFor(const Target& t, const Variant& value) {
       return static_cast<int64_t>(*bits);
     }
     case PropKind::kColor: {
-      std::optional<TColor> color;
+      std::optional<int32_t> color;
       if (value.IsText()) {
-        color = TryStringToColor(value.AsString());
+        color = IdentTextToInt32(value.AsString(), *info.idents);
       } else if (auto number = NumberOf(value); number && *number >= INT32_MIN && *number <= UINT32_MAX) {
-        color = static_cast<TColor>(static_cast<uint32_t>(*number));
+        color = static_cast<int32_t>(static_cast<uint32_t>(*number));
       }
       if (!color) refuse();
       return *color;
@@ -508,7 +523,7 @@ std::string GetPropText(const TPersistent& instance, std::string_view path) {
       }
       return IntToStr(value);
     }
-    case PropKind::kColor: return ColorToString(static_cast<TColor>(info.getOrdinal(*t.object)));
+    case PropKind::kColor: return Int32ToIdentText(static_cast<int32_t>(info.getOrdinal(*t.object)), *info.idents);
     case PropKind::kFloat: return FloatToStr(info.getFloat(*t.object));
     case PropKind::kChar: {
       int64_t code = info.getOrdinal(*t.object);

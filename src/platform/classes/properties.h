@@ -27,8 +27,8 @@
 //
 // A class without a DefineProperties of its own simply has no own entries.
 // Tables are built on first use, so registration costs nothing at load time.
-#ifndef PELLOR_UI_PROPERTIES_H_
-#define PELLOR_UI_PROPERTIES_H_
+#ifndef PELLOR_CLASSES_PROPERTIES_H_
+#define PELLOR_CLASSES_PROPERTIES_H_
 
 #include <any>
 #include <cstdint>
@@ -125,6 +125,15 @@ struct TIdentMap {
   std::optional<std::string_view> NameOf(int64_t value) const;  // first entry wins
 };
 
+// The text form of a 32-bit value that documents write by name or as hex, as
+// they write colours: the name in `names`, else "$" and eight upper-case hex
+// digits ("$00ECFFFB").
+std::string Int32ToIdentText(int32_t value, const TIdentMap& names);
+// Reads a name of `names` (case ignored), "$hex" / "0x" hex, or a decimal
+// number (negative allowed); text is trimmed first. nullopt for anything else
+// or a value beyond 32 bits; an unsigned form wraps (0x80000005 is negative).
+std::optional<int32_t> IdentTextToInt32(std::string_view text, const TIdentMap& names);
+
 enum class PropKind : uint8_t {
   kInteger,    // integral value; optionally with an ident map
   kFloat,
@@ -133,7 +142,7 @@ enum class PropKind : uint8_t {
   kEnum,       // value names from a TEnumInfo; read as the name
   kBoolean,    // read as a Variant boolean; "True"/"False" as text
   kSet,        // TSet of an enumeration; text form "[a,b]"
-  kColor,      // TColor; names (clRed) and "$00BBGGRR" hex as text
+  kColor,      // TColor; names of its ident map (clRed) and "$00BBGGRR" hex as text
   kStrings,    // TStringList; read and written as its whole text
   kObject,     // owned sub-object (TPersistent); reached through dotted paths
   kFont,       // an owned TFont: kObject of the font type
@@ -148,7 +157,7 @@ struct TPropInfo {
   std::string name;
   PropKind kind = PropKind::kInteger;
   const TEnumInfo* enumType = nullptr;      // kEnum, kBoolean, kSet
-  const TIdentMap* idents = nullptr;        // kInteger (optional)
+  const TIdentMap* idents = nullptr;        // kInteger (optional), kColor
   const TClassInfo* objectClass = nullptr;  // kObject, kFont, kReference
   int64_t minValue = 0;                     // kInteger: range of the C++ type
   int64_t maxValue = 0;
@@ -345,12 +354,15 @@ class PropertyBuilder {
     return Add(std::move(info));
   }
 
-  // A TColor property (graphics.h).
+  // A TColor property; `names` are the colour names (kColorIdents of
+  // graphics.h), passed in because colours belong to the control model, not
+  // to the object model.
   template <class G, class S = std::nullptr_t>
-  PropertyBuilder& Color(std::string_view name, G get, S set = nullptr) {
+  PropertyBuilder& Color(std::string_view name, const TIdentMap& names, G get, S set = nullptr) {
     using V = Value<G>;
     static_assert(std::is_integral_v<V> && sizeof(V) == 4, "Color properties have type TColor");
     TPropInfo info = Make(name, PropKind::kColor);
+    info.idents = &names;
     info.getOrdinal = [get](TPersistent& o) { return static_cast<int64_t>(std::invoke(get, Self(o))); };
     if constexpr (!std::is_null_pointer_v<S>) {
       info.setOrdinal = [set](TPersistent& o, int64_t v) { std::invoke(set, Self(o), static_cast<V>(v)); };
@@ -551,4 +563,4 @@ bool EventAssigned(const TComponent& component, std::string_view event);
 
 }  // namespace pellor
 
-#endif  // PELLOR_UI_PROPERTIES_H_
+#endif  // PELLOR_CLASSES_PROPERTIES_H_

@@ -34,8 +34,8 @@
 // Observers. A component reports every change of its visible state to its
 // observers (property name + component); that is how a window-system front
 // end mirrors the model without this code knowing about it.
-#ifndef PELLOR_UI_COMPONENT_H_
-#define PELLOR_UI_COMPONENT_H_
+#ifndef PELLOR_CLASSES_COMPONENT_H_
+#define PELLOR_CLASSES_COMPONENT_H_
 
 #include <cstdint>
 #include <functional>
@@ -46,8 +46,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/classes/properties.h"
 #include "platform/rtl/errors.h"
-#include "platform/ui/properties.h"
 
 namespace pellor {
 
@@ -298,4 +298,4 @@ class TObserversSuspended {
 
 }  // namespace pellor
 
-#endif  // PELLOR_UI_COMPONENT_H_
+#endif  // PELLOR_CLASSES_COMPONENT_H_

@@ -1,4 +1,4 @@
-#include "platform/ui/properties.h"
+#include "platform/classes/properties.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ui/component.h"
+#include "platform/classes/component.h"
 #include "platform/ui/graphics.h"
 
 namespace pellor {
@@ -66,7 +66,7 @@ class TWidget : public TComponent {
         .Enum("Pos", kPosInfo, &TWidget::Pos, &TWidget::SetPos)
         .Bool("Active", &TWidget::Active, &TWidget::SetActive)
         .Set("Sides", kPosInfo, &TWidget::Sides, &TWidget::SetSides)
-        .Color("Shade", &TWidget::Shade, &TWidget::SetShade)
+        .Color("Shade", kColorIdents, &TWidget::Shade, &TWidget::SetShade)
         .Strings("Lines", &TWidget::Lines, &TWidget::SetLines)
         .Font("Font", &TWidget::Font)
         .Reference("Buddy", &TWidget::Buddy, &TWidget::SetBuddy)
