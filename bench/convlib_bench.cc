@@ -98,51 +98,43 @@ std::string Convert(DodezadavoConvertProc convert, const std::string& text) {
   return out;
 }
 
-void BM_Dodezadavo_GbToBig5(benchmark::State& state) {
-  const std::string& text = GbText();
-  DodezadavoConvertProc convert = Dodezadavo().gbToBig5;
+// The three texts, each converted towards the other code page.
+enum class Source { kGb, kTraditionalGb, kBig5 };
+
+const std::string& TextOf(Source source) {
+  switch (source) {
+    case Source::kGb:
+      return GbText();
+    case Source::kTraditionalGb:
+      return TraditionalGbText();
+    case Source::kBig5:
+      break;
+  }
+  return Big5Text();
+}
+
+void BM_Dodezadavo(benchmark::State& state, Source source) {
+  const std::string& text = TextOf(source);
+  DodezadavoConvertProc convert =
+      source == Source::kBig5 ? Dodezadavo().big5ToGb : Dodezadavo().gbToBig5;
   for (auto _ : state) benchmark::DoNotOptimize(Convert(convert, text));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
-void BM_Iconv_936To950(benchmark::State& state) {
-  const std::string& text = GbText();
-  for (auto _ : state) benchmark::DoNotOptimize(pellor::ConvertCodePage(text, 936, 950));
+void BM_Iconv(benchmark::State& state, Source source) {
+  const std::string& text = TextOf(source);
+  int from = source == Source::kBig5 ? 950 : 936;
+  int to = source == Source::kBig5 ? 936 : 950;
+  for (auto _ : state) benchmark::DoNotOptimize(pellor::ConvertCodePage(text, from, to));
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
-void BM_Dodezadavo_GbToBig5_Traditional(benchmark::State& state) {
-  const std::string& text = TraditionalGbText();
-  DodezadavoConvertProc convert = Dodezadavo().gbToBig5;
-  for (auto _ : state) benchmark::DoNotOptimize(Convert(convert, text));
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
-}
-
-void BM_Iconv_936To950_Traditional(benchmark::State& state) {
-  const std::string& text = TraditionalGbText();
-  for (auto _ : state) benchmark::DoNotOptimize(pellor::ConvertCodePage(text, 936, 950));
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
-}
-
-void BM_Dodezadavo_Big5ToGb(benchmark::State& state) {
-  const std::string& text = Big5Text();
-  DodezadavoConvertProc convert = Dodezadavo().big5ToGb;
-  for (auto _ : state) benchmark::DoNotOptimize(Convert(convert, text));
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
-}
-
-void BM_Iconv_950To936(benchmark::State& state) {
-  const std::string& text = Big5Text();
-  for (auto _ : state) benchmark::DoNotOptimize(pellor::ConvertCodePage(text, 950, 936));
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
-}
-
-BENCHMARK(BM_Dodezadavo_GbToBig5)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Iconv_936To950)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Dodezadavo_GbToBig5_Traditional)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Iconv_936To950_Traditional)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Dodezadavo_Big5ToGb)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Iconv_950To936)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Dodezadavo, GbToBig5, Source::kGb)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Iconv, 936To950, Source::kGb)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Dodezadavo, GbToBig5_Traditional, Source::kTraditionalGb)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Iconv, 936To950_Traditional, Source::kTraditionalGb)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Dodezadavo, Big5ToGb, Source::kBig5)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Iconv, 950To936, Source::kBig5)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -20,6 +20,12 @@ using pellor::Cp936;
 
 std::string Cp950(std::string_view utf8) { return pellor::WideToAnsi(pellor::Utf8ToWide(utf8), 950); }
 
+struct ConversionCase {
+  const char* what;
+  std::string text;
+  std::string expected;
+};
+
 class DodezadavoTest : public testing::Test {
  protected:
   void SetUp() override {
@@ -68,13 +74,10 @@ TEST_F(DodezadavoTest, ExportsTheFiveEntryPointsAndNothingOfItsInside) {
 }
 
 TEST_F(DodezadavoTest, ConvertsGbToBig5PerCharacter) {
-  struct Case {
-    const char* what;
-    std::string gb;
-    std::string big5;
-  } cases[] = {
+  const ConversionCase cases[] = {
       {"the pair of the example", Cp936("这个"), Cp950("這個")},
-      {"a sentence", Cp936("这是一个测试：中国人民银行发行纪念币。"), Cp950("這是一個測試：中國人民銀行發行紀念幣。")},
+      {"a sentence", Cp936("这是一个测试：中国人民银行发行纪念币。"),
+       Cp950("這是一個測試：中國人民銀行發行紀念幣。")},
       {"ASCII and NUL pass", std::string("Hello, 123\0\t\r\n~", 16), std::string("Hello, 123\0\t\r\n~", 16)},
       {"mixed", Cp936("A这B个 c"), Cp950("A這B個 c")},
       {"several candidates: OpenCC's first", Cp936("干后发"), Cp950("幹後發")},
@@ -87,17 +90,14 @@ TEST_F(DodezadavoTest, ConvertsGbToBig5PerCharacter) {
       {"lead byte before a byte that cannot follow it", "\xD5\x30\xD5\x7F" "A", "?0?\x7F" "A"},
       {"0xFF", "A\xFF" "B", "A?B"},
   };
-  for (const Case& c : cases) EXPECT_EQ(Convert(gbToBig5_, c.gb), c.big5) << c.what;
+  for (const ConversionCase& c : cases) EXPECT_EQ(Convert(gbToBig5_, c.text), c.expected) << c.what;
 }
 
 TEST_F(DodezadavoTest, ConvertsBig5ToGbPerCharacter) {
-  struct Case {
-    const char* what;
-    std::string big5;
-    std::string gb;
-  } cases[] = {
+  const ConversionCase cases[] = {
       {"the pair of the example", Cp950("這個"), Cp936("这个")},
-      {"a sentence", Cp950("這是一個測試：中國人民銀行發行紀念幣。"), Cp936("这是一个测试：中国人民银行发行纪念币。")},
+      {"a sentence", Cp950("這是一個測試：中國人民銀行發行紀念幣。"),
+       Cp936("这是一个测试：中国人民银行发行纪念币。")},
       {"ASCII and NUL pass", std::string("x\0y", 3), std::string("x\0y", 3)},
       {"several traditional forms, one simplified", Cp950("幹乾後后"), Cp936("干干后后")},
       {"Taiwan's forms", Cp950("為線"), Cp936("为线")},
@@ -109,7 +109,7 @@ TEST_F(DodezadavoTest, ConvertsBig5ToGbPerCharacter) {
       {"bytes that are no character", "\x80\xFF", "??"},
       {"empty", "", ""},
   };
-  for (const Case& c : cases) EXPECT_EQ(Convert(big5ToGb_, c.big5), c.gb) << c.what;
+  for (const ConversionCase& c : cases) EXPECT_EQ(Convert(big5ToGb_, c.text), c.expected) << c.what;
 }
 
 TEST_F(DodezadavoTest, EveryDoubleByteSequenceGivesTextOfTheTargetCodePage) {
