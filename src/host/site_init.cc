@@ -138,6 +138,14 @@ void InitSite(const InitOptions& options, std::FILE* out) {
       RootFolder(writer.Value(store, pellor::kPellorRegistryKey, "ServerPath", site + "server/"),
                  "ServerPath");
   writer.Value(store, pellor::kPellorRegistryKey, "ProfileType", "0");
+  // The GB/Big5 conversion library the forms load by its suite name; the
+  // build puts it beside the modules.
+  std::string convlib = writer.Value(store, pellor::kLibrariesRegistryKey, "Dodezadavo.dll",
+                                     modules + "libDodezadavo.so");
+  if (!pellor::FileExists(convlib)) {
+    writer.Say("note:", "no conversion library " + convlib + " yet; build it or correct [" +
+                            std::string(pellor::kLibrariesRegistryKey) + "] Dodezadavo.dll");
+  }
 
   // The client root and its profile.
   writer.Folder(clientRoot);

@@ -71,6 +71,8 @@ TEST_F(TamloInitTest, MakesAWorkingSiteAndASecondRunChangesNothing) {
   EXPECT_EQ(store.ReadString("Software\\QRN\\Pellor", "ClientPath", ""), site + "client/");
   EXPECT_EQ(store.ReadString("Software\\QRN\\Pellor", "ServerPath", ""), site + "server/");
   EXPECT_EQ(store.ReadString("Software\\QRN\\Pellor", "ProfileType", ""), "0");
+  EXPECT_EQ(store.ReadString("Software\\Libraries", "Dodezadavo.dll", ""),
+            fs::path(PELLOR_MODULE_FILE).parent_path().string() + "/libDodezadavo.so");
   pellor::TIniFile client(site + "client/PellorC.ini");
   EXPECT_EQ(client.ReadString("Server Information", "ComputerName", ""), "127.0.0.1");
   EXPECT_EQ(client.ReadString("Server Information", "ServerPort", ""), "211");

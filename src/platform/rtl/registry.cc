@@ -5,6 +5,7 @@
 
 #include "platform/rtl/errors.h"
 #include "platform/rtl/inifile.h"
+#include "platform/rtl/strutils.h"
 
 namespace pellor {
 
@@ -67,6 +68,14 @@ std::optional<std::string> ReadPellorRegistryValue(std::string_view name) {
   TRegistry registry;
   if (!registry.OpenKeyReadOnly(kPellorRegistryKey)) return std::nullopt;
   return registry.ReadString(name);
+}
+
+std::optional<std::string> ReadLibraryPath(std::string_view libraryName) {
+  TRegistry registry;
+  if (libraryName.empty() || !registry.OpenKeyReadOnly(kLibrariesRegistryKey)) return std::nullopt;
+  std::string path = Trim(registry.ReadString(libraryName));
+  if (path.empty()) return std::nullopt;
+  return path;
 }
 
 }  // namespace pellor

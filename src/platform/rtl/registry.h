@@ -18,6 +18,9 @@ namespace pellor {
 inline constexpr const char* kPellorRegistryKey = "Software\\QRN\\Pellor";
 // The section of the class table: class name = shared library path.
 inline constexpr const char* kClassesRegistryKey = "Software\\Classes";
+// The section of the library table: the name the suite loads an outside
+// library by ("Dodezadavo.dll") = the shared library standing in for it.
+inline constexpr const char* kLibrariesRegistryKey = "Software\\Libraries";
 
 // The machine-wide store every process reads when PELLOR_REGISTRY is unset.
 inline constexpr const char* kMachineRegistryFileName = "/etc/pellor/registry.ini";
@@ -52,6 +55,10 @@ class TRegistry {
 // One value of "Software\QRN\Pellor"; nullopt when the store or the key is
 // missing.
 std::optional<std::string> ReadPellorRegistryValue(std::string_view name);
+
+// The path the library table gives for an outside library, trimmed; nullopt
+// when the store, the table or a non-blank entry for the name is missing.
+std::optional<std::string> ReadLibraryPath(std::string_view libraryName);
 
 }  // namespace pellor
 

@@ -61,6 +61,20 @@ TEST_F(RegistryTest, MissingStoreOrKey) {
   EXPECT_EQ(ReadPellorRegistryValue("ClientPath"), std::nullopt);
 }
 
+TEST_F(RegistryTest, LibraryTableGivesAPathOrNothing) {
+  EXPECT_EQ(ReadLibraryPath("Dodezadavo.dll"), std::nullopt);  // no store
+  test::WriteTestFile(store_,
+                      "[Software\\Libraries]\r\n"
+                      "Dodezadavo.dll= /opt/pellor/lib/libDodezadavo.so \r\n"
+                      "DuDovE5.dll=  \r\n");
+  EXPECT_EQ(ReadLibraryPath("DODEZADAVO.DLL"), "/opt/pellor/lib/libDodezadavo.so");
+  EXPECT_EQ(ReadLibraryPath("DuDovE5.dll"), std::nullopt);  // blank
+  EXPECT_EQ(ReadLibraryPath("Other.dll"), std::nullopt);
+  EXPECT_EQ(ReadLibraryPath(""), std::nullopt);
+  test::WriteTestFile(store_, "[Software\\Classes]\r\nDodezadavo.dll=/x.so\r\n");
+  EXPECT_EQ(ReadLibraryPath("Dodezadavo.dll"), std::nullopt);  // only the library table counts
+}
+
 TEST_F(RegistryTest, WritesCreateTheKey) {
   TRegistry registry(store_);
   EXPECT_THROW(registry.WriteString("ClientPath", "/x"), EInOutError);  // no key open
