@@ -3,10 +3,13 @@
 #ifndef PEVF_TESTS_SESSION_BROKER_TEST_SUPPORT_H_
 #define PEVF_TESTS_SESSION_BROKER_TEST_SUPPORT_H_
 
+#include <memory>
 #include <set>
 #include <string>
 
 #include "module/session/broker_form.h"
+#include "platform/db/client_dataset.h"
+#include "platform/db/fields.h"
 
 namespace pevf::testing {
 
@@ -32,6 +35,20 @@ class TTestBrokerForm : public IBrokerForm {
   pellor::Variant openParam;
   pellor::Variant lookupResult;
 };
+
+// A factor being added: a local dataset with the two key fields of HRSMF
+// (category MF004, number MF001) holding the given values.
+inline std::unique_ptr<pellor::TClientDataSet> NewFactorKeys(const std::string& category,
+                                                              const std::string& number) {
+  auto data = pellor::TComponent::CreateUnowned<pellor::TClientDataSet>();
+  data->FieldDefs().Add("MF004", pellor::ftString, 1);
+  data->FieldDefs().Add("MF001", pellor::ftString, 6);
+  data->CreateDataSet();
+  data->Append();
+  data->FieldByName("MF004")->SetAsString(category);
+  data->FieldByName("MF001")->SetAsString(number);
+  return data;
+}
 
 }  // namespace pevf::testing
 

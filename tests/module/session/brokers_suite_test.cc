@@ -12,8 +12,6 @@
 #include "module/language/gb_big5.h"
 #include "module/session/broker_test_support.h"
 #include "module/session/brokers.h"
-#include "platform/db/client_dataset.h"
-#include "platform/db/fields.h"
 #include "platform/rtl/codepage.h"
 #include "platform/ui/headless_platform.h"
 #include "suite/workcenter/work_center.h"
@@ -91,12 +89,7 @@ TEST_F(BrokersSuiteTest, StartsAndAsksTheServices) {
   // A table the validator has no check for is "nothing to object to".
   EXPECT_FALSE(broker->CheckValue(Variant("NOSUCH"), Variant("01"), Variant::ArrayOf({Variant("A01")}), values));
 
-  auto data = pellor::TComponent::CreateUnowned<pellor::TClientDataSet>();
-  data->FieldDefs().Add("MF004", pellor::ftString, 1);
-  data->FieldDefs().Add("MF001", pellor::ftString, 6);
-  data->CreateDataSet();
-  data->Append();
-  data->FieldByName("MF004")->SetAsString("1");
+  std::unique_ptr<pellor::TClientDataSet> data = testing::NewFactorKeys("1", "");
   EXPECT_EQ(broker->QueryMaxSeq(*data, "HRSMF", "MF004,MF001,", "24"), "240001");
   EXPECT_EQ(broker->QueryMaxSeq(*data, "HRSMF", "MF004,MF001,", "2a"), kUnknownSeq);
 

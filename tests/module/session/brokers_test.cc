@@ -10,8 +10,6 @@
 #include "module/config/text_utils.h"
 #include "module/language/gb_big5.h"
 #include "module/session/broker_test_support.h"
-#include "platform/db/client_dataset.h"
-#include "platform/db/fields.h"
 #include "platform/dispatch/dispatch.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/errors.h"
@@ -354,13 +352,7 @@ TEST_F(BrokersTest, ValidatorCallsSetBaseLimitedFirstAndTurnErrorsIntoFalse) {
 
 TEST_F(BrokersTest, QueryMaxSeqSendsTheListedKeyValuesAndAnEmptyOne) {
   ASSERT_TRUE(broker_->ConnectServices());
-  auto data = pellor::TComponent::CreateUnowned<pellor::TClientDataSet>();
-  data->FieldDefs().Add("MF004", pellor::ftString, 1);
-  data->FieldDefs().Add("MF001", pellor::ftString, 12);
-  data->CreateDataSet();
-  data->Append();
-  data->FieldByName("MF004")->SetAsString("1");
-  data->FieldByName("MF001")->SetAsString("A01");
+  std::unique_ptr<pellor::TClientDataSet> data = testing::NewFactorKeys("1", "A01");
 
   EXPECT_EQ(broker_->QueryMaxSeq(*data, "HRSMF", "MF004,MF001", "20240115"), "202401150003");
   EXPECT_EQ(validator_->LastArgs("QueryMaxSeq"),
