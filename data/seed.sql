@@ -47,7 +47,8 @@ INSERT INTO ADMMF (MF001, MF002, MF003, MF004, MF005, MF006, COMPANY, CREATOR, U
   ('HR', 'G', 'PEVF07', 'PEVF07,Y,Y,YYNYYYYYYNNN,YYNNYYN,NNNNNNN', 'btnPrint=Y;btnExport=Y', 'N', 'CSOqrl54', 'KV', 'ADMIN', '20240105'),
   ('GUEST', 'G', 'PEVF07', 'PEVF07,N,N,NNNNNNNNNNNN,NNNNNNN,NNNNNNN', 'btnPrint=N;btnExport=N', 'N', 'CSOqrl54', 'KV', 'ADMIN', '20240105'),
   ('LIFANG', 'U', 'PEVF07', 'PEVF07,N,N,NNNNNYRRNNNN,NNNNNNN,NNNNNNN', 'btnPrint=Y;btnExport=N', 'N', 'CSOqrl54', 'KV', 'ADMIN', '20240105'),
-  ('HR', 'G', 'PEVF07', 'PEVF07,Y,N,YYYYYYYYYNNN,YYYYYYN,NNNNNNN', 'btnPrint=Y;btnExport=Y', 'N', 'HZ0002', 'KV', 'ADMIN', '20240105');
+  ('HR', 'G', 'PEVF07', 'PEVF07,Y,N,YYYYYYYYYNNN,YYYYYYN,NNNNNNN', 'btnPrint=Y;btnExport=Y', 'N', 'HZ0002', 'KV', 'ADMIN', '20240105'),
+  ('HR', 'G', 'PEVI08', 'PEVI08,Y,N,YYYYYYYYYYYY,YYYYYYN,NNNNNNN', 'btnPrint=Y;btnExport=Y', 'N', 'CSOqrl54', 'KV', 'ADMIN', '20240105');
 
 -- Messages ----------------------------------------------------------------
 

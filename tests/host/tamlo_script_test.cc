@@ -345,6 +345,10 @@ TEST_F(TamloScriptTest, ExecWorkStartsAnotherProgramInTheSameHost) {
   {
     auto db = suite::db::OpenSqlite((site / "server" / "pellor.db").string());
     db->Execute("INSERT INTO ADMMB (MB001, MB002, COMPANY) VALUES ('TESTPRG', 'test', 'CSOqrl54')");
+    // The manager starts only programs the user has rights rows for.
+    db->Execute(
+        "INSERT INTO ADMMF (MF001, MF002, MF003, COMPANY) VALUES ('DS', 'U', 'TESTPRG', 'CSOqrl54'), "
+        "('DS', 'U', 'PEVF07', 'CSOqrl54')");
   }
   WriteFile(root_ / "s.txt", R"(type edProgram TESTPRG
 click btnExecWork

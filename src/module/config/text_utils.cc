@@ -85,6 +85,15 @@ std::string ReplaceAll(std::string_view text, std::string_view oldText,
   return trim ? pellor::Trim(result) : result;
 }
 
+std::string QuotedSqlText(std::string_view value) {
+  std::string quoted = "'";
+  for (char c : value) {
+    quoted += c;
+    if (c == '\'') quoted += '\'';
+  }
+  return quoted + "'";
+}
+
 bool IsLocalHost(std::string_view host) { return host == "127.0.0.1"; }
 
 std::string ButtonCaption(std::string_view buttonName) {

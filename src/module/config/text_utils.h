@@ -46,6 +46,12 @@ std::string IntToZeroStr(int width, int64_t value);
 std::string ReplaceAll(std::string_view text, std::string_view oldText,
                        std::string_view newText, bool trim);
 
+// A value as an SQL text literal: in single quotes, each quote inside
+// doubled, so that "A'B" is looked for as it is rather than ending the
+// literal. A trail byte of a double-byte character is never 0x27 in 936 or
+// 950, so the bytes can be scanned as they are.
+std::string QuotedSqlText(std::string_view value);
+
 // True for the loop-back address the suite uses for an in-process server.
 bool IsLocalHost(std::string_view host);
 

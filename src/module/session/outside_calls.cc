@@ -1,6 +1,7 @@
 #include "module/session/outside_calls.h"
 
 #include "platform/dispatch/dispatch.h"
+#include "platform/rtl/codepage.h"
 
 namespace pevf {
 
@@ -19,7 +20,11 @@ Variant GetServiceObject(const Variant& workCenter, const char* serviceMethod) {
 
 std::string GetMessageText(const Variant& workCenter, const std::string& type,
                            const std::string& code) {
-  return pellor::VarToStr(DispatchCall(workCenter, workcenter::kGetMessage, {type, code}));
+  const Variant text = DispatchCall(workCenter, workcenter::kGetMessage, {type, code});
+  if (text.Type() == pellor::VarType::kWideString) {
+    return pellor::WideToAnsi(text.RawWideString(), pellor::kCodePageGB);
+  }
+  return pellor::VarToStr(text);
 }
 
 int ExecWork(const Variant& workCenter, const Variant& caller, const Variant& parameter,

@@ -126,7 +126,10 @@ int DependencyVersion(const pellor::Variant& workCenter);
 // kComCounter).
 pellor::Variant GetServiceObject(const pellor::Variant& workCenter, const char* serviceMethod);
 
-// GetMessage (type letter, six-digit code) → the message text.
+// GetMessage (type letter, six-digit code) → the message text, in code page
+// 936. The catalogue is written in simplified Chinese and the message box
+// converts GB text for the interface itself, so the manager answers 936
+// whatever the database code page; a wide answer is narrowed to 936 here.
 std::string GetMessageText(const pellor::Variant& workCenter, const std::string& type,
                            const std::string& code);
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "platform/dispatch/class_factory.h"
+#include "platform/rtl/codepage.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/registry.h"
 #include "platform/rtl/strutils.h"
@@ -26,6 +27,8 @@ namespace {
 // ExecWork's answer when the program cannot be found (no program record, no
 // module, or no host to start it).
 constexpr int kExecWorkNoProgram = -1;
+// ExecWork's answer when the user has no right to run the program.
+constexpr int kExecWorkNoRight = -5;
 // ExecWork's answer when the host failed in a way it did not classify.
 constexpr int kExecWorkUnexpected = -7;
 
@@ -118,7 +121,23 @@ Variant TWorkCenterManager::GetMessage(const Variant& typeValue, const Variant& 
   std::vector<std::string> texts =
       Column("SELECT MG003 FROM ADMMG WHERE MG001 = ? AND MG002 = ?", {Variant(type), Variant(code)});
   if (texts.empty()) return Variant(std::string());
-  return session.ToClient(Variant(texts.front()));
+  // Not the session's code page: the catalogue is simplified Chinese, and the
+  // module's message box converts GB text for its interface itself (to Big5
+  // for a traditional one). A 950 text would be converted a second time.
+  return Variant(pellor::WideToAnsi(pellor::Utf8ToWide(texts.front()), pellor::kCodePageGB));
+}
+
+// A user may run a program when he or one of his groups has a rights row
+// for it in the session's company, whatever the row grants: what he may do
+// inside is the program's business (its POWER_DATA), but without any row
+// the program would only open to say that it found no rights.
+bool TWorkCenterManager::MayRun(const std::string& programId) {
+  const CompanySession& session = *Session();
+  const std::vector<std::string> owners =
+      Column("SELECT MF001 FROM ADMMF WHERE COMPANY = ? AND MF003 = ? AND ((MF002 = 'U' AND MF001 = ?) OR "
+             "(MF002 = 'G' AND MF001 IN (SELECT MD002 FROM QRNMD WHERE MD001 = ?)))",
+             {Variant(session.company), Variant(programId), Variant(session.userId), Variant(session.userId)});
+  return !owners.empty();
 }
 
 Variant TWorkCenterManager::ExecWork(VarArgs& args) {
@@ -139,6 +158,7 @@ Variant TWorkCenterManager::ExecWork(VarArgs& args) {
   if (Column("SELECT MB001 FROM ADMMB WHERE MB001 = ?", {Variant(request.programId)}).empty()) {
     return Variant(kExecWorkNoProgram);
   }
+  if (!MayRun(request.programId)) return Variant(kExecWorkNoRight);
   // The session's lock is not held here: the started program calls the
   // services in turn.
   Variant result;

@@ -71,6 +71,9 @@ class TWorkCenterManager : public pellor::TDispatchObject {
   pellor::Variant Connect();
   pellor::Variant GetMessage(const pellor::Variant& type, const pellor::Variant& code);
   pellor::Variant ExecWork(pellor::VarArgs& args);
+  // Whether the session's user, or one of his groups, has a rights row for
+  // the program in the session's company.
+  bool MayRun(const std::string& programId);
   pellor::Variant CallHelp(const pellor::Variant& request);
   // The service kept in `service`, made by `create` on the first call.
   pellor::Variant Service(pellor::DispatchPtr& service, ServiceFactory create);

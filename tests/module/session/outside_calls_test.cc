@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "platform/dispatch/dispatch.h"
+#include "platform/rtl/codepage.h"
 #include "platform/rtl/errors.h"
 
 namespace pevf {
@@ -20,7 +21,9 @@ class TRecordingService : public pellor::TDispatchObject {
   TRecordingService() : TDispatchObject("PellorTest.Service") {
     AddMethod("DependencyVersion", 0, 0, [this](VarArgs& args) { return Record(args, 8000); });
     AddMethod("Com_Counter", 0, 0, [this](VarArgs& args) { return Record(args, "counter"); });
-    AddMethod("GetMessage", 2, 2, [this](VarArgs& args) { return Record(args, "Text %s"); });
+    AddMethod("GetMessage", 2, 2, [this](VarArgs& args) {
+      return Record(args, args[1].AsString() == "000099" ? Variant(u"资料%s") : Variant("Text %s"));
+    });
     AddMethod("ExecWork", 5, 5, [this](VarArgs& args) {
       Variant result = Record(args, -3);
       args[4] = "work result";
@@ -60,6 +63,9 @@ TEST_F(OutsideCallsTest, WorkCenterCallsSendTheirArgumentsInOrder) {
   EXPECT_EQ(GetServiceObject(object_, workcenter::kComCounter), Variant("counter"));
   EXPECT_EQ(GetMessageText(object_, "E", "000032"), "Text %s");
   EXPECT_EQ(service_->lastArgs, (VarArgs{"E", "000032"}));
+  // A wide answer comes as the GB text the message box expects, whatever
+  // the machine's code page.
+  EXPECT_EQ(GetMessageText(object_, "E", "000099"), pellor::Cp936("资料%s"));
 
   Variant result;
   const Variant caller = Variant::ArrayOf({"DS", "QRN01", "PEVF07", 5});

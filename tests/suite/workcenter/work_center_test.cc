@@ -20,6 +20,7 @@ namespace suite::testing {
 namespace {
 
 using db::testing::kCompanyA;
+using db::testing::kCompanyB;
 using pellor::DispatchCall;
 using pellor::DispatchInvoke;
 using pellor::VarArgs;
@@ -194,6 +195,43 @@ TEST_P(WorkCenterTest, ExecWorkStartsOnlyKnownProgramsThroughTheHost) {
 
   VarArgs bad{Variant("PEVF07"), Variant(), Variant(), Variant(2), Variant()};
   EXPECT_THROW(DispatchInvoke(manager, "ExecWork", bad), pellor::EDispatchError);
+}
+
+// Only a user with a rights row of his own or of one of his groups, in the
+// session's company, gets the program started; the others get -5 without
+// the host being asked.
+TEST_P(WorkCenterTest, ExecWorkRefusesAProgramNeitherTheUserNorHisGroupsHaveRightsFor) {
+  int asked = 0;
+  auto execWork = [&](const char* user, const char* company, const char* program) {
+    std::shared_ptr<CompanySession> context = NewContext();
+    context->userId = user;
+    context->company = company;
+    Variant manager(
+        pellor::DispatchPtr(std::make_shared<TWorkCenterManager>(context, [&](const ExecWorkRequest&, Variant&) {
+          ++asked;
+          return 0;
+        })));
+    VarArgs args{Variant::ArrayOf({Variant(user), Variant(company), Variant(program), Variant(0)}), Variant(),
+                 Variant(), Variant(2), Variant()};
+    return DispatchInvoke(manager, "ExecWork", args).AsInteger();
+  };
+  EXPECT_EQ(execWork("LIFANG", kCompanyA, "PEVF07"), 0);     // his own row
+  EXPECT_EQ(execWork("ZHANGWEI", kCompanyA, "PEVI08"), 0);   // his group HR's row
+  EXPECT_EQ(execWork("LIFANG", kCompanyA, "PEVI08"), -5);    // GUEST has none for PEVI08
+  EXPECT_EQ(execWork("ZHANGWEI", kCompanyB, "PEVI08"), -5);  // HR's row is in the other company
+  EXPECT_EQ(execWork("ZHANGWEI", kCompanyB, "PEVF07"), 0);
+  EXPECT_EQ(execWork("NOBODY", kCompanyA, "PEVF07"), -5);
+  EXPECT_EQ(asked, 3);
+}
+
+// The catalogue answers in 936 on every site: the module's message box
+// converts GB text for a traditional interface itself.
+TEST_P(WorkCenterTest, MessagesAreGbTextOnABig5Site) {
+  std::shared_ptr<CompanySession> context = NewContext();
+  context->clientCodePage = pellor::kCodePageBig5;
+  Variant manager(pellor::DispatchPtr(std::make_shared<TWorkCenterManager>(context, nullptr)));
+  EXPECT_EQ(DispatchCall(manager, "GetMessage", {Variant("E"), Variant("000002")}).AsString(),
+            pellor::Cp936("[%s]资料已存在，不可重复!"));
 }
 
 TEST_P(WorkCenterTest, CallHelpOpensTheTopicPageOrTheProgramsHelpFile) {
