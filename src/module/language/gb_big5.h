@@ -2,13 +2,14 @@
 // (Big5, code page 950) and back, for the texts the broker's message box
 // shows: the catalogue's messages and the button captions.
 //
-// Both convert character by character through UTF-16 with the runtime's
-// code-page layer (936 → wide → 950 and back). That is the fallback every
-// converter of these texts ends in, so the results are right for every
-// character both code pages hold; a simplified character that Big5 lacks
-// ("这") becomes "?". The per-character table converter, which maps such
-// characters to their traditional forms ("這"), plugs in here, behind these
-// two functions, without a change to their callers.
+// When the settings store names the conversion library (translator.h), both
+// go through it, character by character to the character's traditional (or
+// simplified) form: "这个" ↔ "這個". Without it they go through UTF-16 with the
+// runtime's code-page layer (936 → wide → 950 and back), which is right for
+// every character both code pages hold but turns a simplified character that
+// Big5 lacks ("这") into "?". The table converter that reads the "Language"
+// code-table file plugs in here, behind these two functions, without a change
+// to their callers.
 #ifndef PEVF_LANGUAGE_GB_BIG5_H_
 #define PEVF_LANGUAGE_GB_BIG5_H_
 

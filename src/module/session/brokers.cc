@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "module/config/text_utils.h"
+#include "module/language/code_converter.h"
 #include "module/language/gb_big5.h"
 #include "module/session/outside_calls.h"
 #include "platform/db/dataset.h"
@@ -49,27 +50,6 @@ const MessageStyle& StyleOf(std::string_view type) {
     if (type == style.type) return style;
   }
   return kPlain;
-}
-
-// The standard captions of the dialog's buttons on an English interface.
-std::string EnglishCaption(std::string_view name) {
-  static const std::pair<const char*, const char*> kCaptions[] = {
-      {"Yes", "&Yes"},
-      {"No", "&No"},
-      {"OK", "OK"},
-      {"Cancel", "Cancel"},
-      {"Abort", "&Abort"},
-      {"Retry", "&Retry"},
-      {"Ignore", "&Ignore"},
-      {"All", "&All"},
-      {"NoToAll", "N&o to All"},
-      {"YesToAll", "Yes to &All"},
-      {"Help", "&Help"},
-  };
-  for (const auto& [button, caption] : kCaptions) {
-    if (name == button) return caption;
-  }
-  return std::string(name);
 }
 
 // An argument as "%s" shows it; one that no placeholder takes (an array, an
@@ -263,7 +243,7 @@ int TBrokers::ShowMsg(std::string_view typeLetter, std::string_view code, const 
       caption = ButtonCaption(name);
       if (mode == 2) caption = GBToBig5Text(caption);
     } else {
-      caption = EnglishCaption(name);
+      caption = StandardButtonCaption(name);
     }
     request.buttons.push_back(pellor::DialogButton{name, std::move(caption)});
     if (defaultName == name) request.defaultButton = name;

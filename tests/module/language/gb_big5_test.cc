@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "module/config/config_test_support.h"
+#include "module/language/translator.h"
 #include "platform/rtl/codepage.h"
 
 namespace pevf {
@@ -35,6 +37,25 @@ TEST(GbBig5Test, WhatTheOtherSideLacksBecomesAQuestionMark) {
   EXPECT_EQ(GBToBig5Text(pellor::Cp936("这") + "a"), "?a");
   EXPECT_EQ(GBToBig5Text("a\xB0"), "a?");
   EXPECT_EQ(Big5ToGBText("\xA4"), "?");
+}
+
+// With the conversion library in the settings store's library table, each
+// character turns into its counterpart, also where Big5 lacks the
+// simplified form.
+TEST(GbBig5Test, TheConversionLibraryConvertsToTheOtherFormOfEachCharacter) {
+  testing::TempInstallation install;
+  install.WriteFile("registry.ini", "[Software\\Libraries]\nDodezadavo.dll=" PELLOR_CONVLIB_FILE "\n");
+  EXPECT_EQ(GBToBig5Text(pellor::Cp936("这个") + "a"), Big5("這個") + "a");
+  EXPECT_EQ(Big5ToGBText(Big5("這個")), pellor::Cp936("这个"));
+  EXPECT_EQ(GBToBig5Text(pellor::Cp936("是否继续?")), Big5("是否繼續?"));
+  EXPECT_EQ(GBToBig5Text("a\xB0"), "a?");
+
+  TTranslator translator;
+  EXPECT_EQ(translator.GBToBig5(pellor::Cp936("这个")), Big5("這個"));
+  EXPECT_EQ(translator.Big5ToGB(Big5("這個")), pellor::Cp936("这个"));
+  EXPECT_EQ(translator.Convert(kConvertGBToBig5, pellor::Cp936("这个")), Big5("這個"));
+  EXPECT_EQ(translator.Convert(4, pellor::Cp936("这个")), pellor::Cp936("这个"));
+  EXPECT_EQ(translator.GBToBig5(""), "");
 }
 
 }  // namespace

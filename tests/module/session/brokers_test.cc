@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "module/config/config_test_support.h"
 #include "module/config/text_utils.h"
 #include "module/language/gb_big5.h"
 #include "module/session/broker_test_support.h"
@@ -229,6 +230,24 @@ TEST_F(BrokersTest, CodePagesDecideConversionBlanksCaptionsAndFont) {
       EXPECT_EQ(question.buttons[2].caption, "Cancel");
     }
   }
+}
+
+// With the conversion library in the settings store, a Big5 interface reads
+// the simplified texts in their traditional forms, the closing question too
+// ("继续" has no Big5 form of its own; the wide path showed "??").
+TEST_F(BrokersTest, ABig5InterfaceReadsTheTraditionalFormsThroughTheConversionLibrary) {
+  testing::TempInstallation install;
+  install.WriteFile("registry.ini", "[Software\\Libraries]\nDodezadavo.dll=" PELLOR_CONVLIB_FILE "\n");
+  ASSERT_TRUE(broker_->ConnectServices());
+  form_.uiCodePage = "950";
+  form_.mode = 2;
+  broker_->ShowMsg("T", "000002", {Variant("MF001")}, false, mbYes);
+  const std::string big5Question = pellor::WideToAnsi(pellor::Utf8ToWide("是否繼續?"), pellor::kCodePageBig5);
+  const std::string& text = LastDialog().text;
+  EXPECT_NE(text.find(pellor::WideToAnsi(pellor::Utf8ToWide("[MF001]資料已存在"), pellor::kCodePageBig5)),
+            std::string::npos);
+  EXPECT_TRUE(text.ends_with("!     \r\n" + big5Question + "      ")) << text;
+  EXPECT_EQ(LastDialog().buttons[0].caption.find('?'), std::string::npos);
 }
 
 TEST_F(BrokersTest, AnswersComeBackAndAWarningNotAnsweredOkAborts) {
