@@ -134,10 +134,9 @@ std::optional<int64_t> ItemIndexOf(const TComponent& component) {
 }
 
 int ItemCountOf(const TComponent& component) {
-  return pellor::FindPropInfo(component, "Items") != nullptr &&
-                 pellor::FindPropInfo(component, "Items")->kind == PropKind::kStrings
-             ? pellor::GetStringsProp(component, "Items").Count()
-             : 0;
+  const TPropInfo* items = pellor::FindPropInfo(component, "Items");
+  return items != nullptr && items->kind == PropKind::kStrings ? pellor::GetStringsProp(component, "Items").Count()
+                                                               : 0;
 }
 
 // Selects item `index` again when converting the texts (or the style)
@@ -345,10 +344,8 @@ void TCodeConverter::ConvertComponent(TComponent& component, const std::vector<s
 void TCodeConverter::ConvertProperties(TComponent& component, const std::vector<std::string>& kept) const {
   const std::optional<int64_t> itemIndex = ItemIndexOf(component);
   for (const char* name : kFontProps) {
-    if (Kept(kept, name) || pellor::FindPropInfo(component, name) == nullptr ||
-        pellor::FindPropInfo(component, name)->kind != PropKind::kFont) {
-      continue;
-    }
+    const TPropInfo* info = pellor::FindPropInfo(component, name);
+    if (Kept(kept, name) || info == nullptr || info->kind != PropKind::kFont) continue;
     if (auto* font = dynamic_cast<pellor::TFont*>(pellor::GetObjectProp(component, name))) {
       SetFontForKind(uiConvertKind_, *font);
     }
