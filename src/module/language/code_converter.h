@@ -147,9 +147,8 @@ class TCodeConverter : public pellor::TComponent {
   //     the machine's code page); the form's Hint is converted;
   //  2. the screen's icon, hint and menu fonts take the interface's font and
   //     hints are switched off and on so that the hint window follows;
-  //  3. with UIConvertKind 0 that is all. Otherwise each owned component in
-  //     turn gets its published Font and TitleFont set by SetFontForKind; its
-  //     Caption, Hint, ButtonHint and Text, its Items and Lines and its
+  //  3. each owned component in turn gets its published Font and TitleFont
+  //     set by SetFontForKind; its Caption, Hint, ButtonHint and Text, its Items and Lines and its
   //     status Panels converted (a combo box keeps its selected item); its
   //     class's contents converted by the content converter (kinds 1 and 2;
   //     large contents only with `convertContents`); a combo box or list box
@@ -160,7 +159,7 @@ class TCodeConverter : public pellor::TComponent {
   // ParentFont and has only the properties of step 3 converted that its
   // entry does not name, and none at all when the entry names none; its
   // contents, the plain combo box rule and the menu rule pass it by.
-  // Without a library nothing happens.
+  // With UIConvertKind 0 (the interface as designed) nothing happens.
   void ConvertForm(pellor::TCustomForm& form, bool useExceptionList, bool convertContents);
   // Fills ExceptionList from a one-dimensional array whose elements are
   // component names or arrays of a name and the properties to keep, then
