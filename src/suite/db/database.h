@@ -25,9 +25,16 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/rtl/errors.h"
 #include "platform/rtl/variant.h"
 
 namespace suite::db {
+
+// The backend broke a transaction off because it collided with another one
+// (a deadlock or a serialization failure). Nothing of it stays; the same
+// work may simply be run again. The message is ours: the backend's own
+// names processes and tuples, which are no business of a client.
+PELLOR_DECLARE_ERROR(ETransactionConflict, pellor::EDatabaseError);
 
 enum class Backend { kSqlite, kPostgres };
 

@@ -24,10 +24,17 @@ constexpr Oid kNumericOid = 1700;
 
 using ResultPtr = std::unique_ptr<PGresult, void (*)(PGresult*)>;
 
-std::string ResultError(const PGresult* result, PGconn* conn) {
+// Raises the error of a failed statement: ETransactionConflict for a
+// deadlock or a serialization failure, else EDatabaseError with the
+// backend's message.
+[[noreturn]] void RaiseResultError(const PGresult* result, PGconn* conn) {
+  const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+  if (state != nullptr && (std::string_view(state) == "40P01" || std::string_view(state) == "40001")) {
+    throw ETransactionConflict("the transaction collided with another user's and was taken back");
+  }
   std::string message = result ? PQresultErrorMessage(result) : PQerrorMessage(conn);
   if (message.empty()) message = PQerrorMessage(conn);
-  return pellor::Trim(message);
+  throw pellor::EDatabaseError(pellor::Trim(message));
 }
 
 class PostgresCursor : public Cursor {
@@ -133,7 +140,7 @@ class PostgresStatement : public Statement {
     ResultPtr result = Run();
     if (PQresultStatus(result.get()) != PGRES_TUPLES_OK &&
         PQresultStatus(result.get()) != PGRES_COMMAND_OK) {
-      throw pellor::EDatabaseError(ResultError(result.get(), connection_.Handle()));
+      RaiseResultError(result.get(), connection_.Handle());
     }
     return std::make_unique<PostgresCursor>(std::move(result));
   }
@@ -142,7 +149,7 @@ class PostgresStatement : public Statement {
     ResultPtr result = Run();
     ExecStatusType status = PQresultStatus(result.get());
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-      throw pellor::EDatabaseError(ResultError(result.get(), connection_.Handle()));
+      RaiseResultError(result.get(), connection_.Handle());
     }
     return pellor::TryStrToInt64(PQcmdTuples(result.get())).value_or(0);
   }
@@ -154,7 +161,7 @@ class PostgresStatement : public Statement {
     PGresult* result = PQexecParams(connection_.Handle(), sql_.c_str(),
                                     static_cast<int>(values_.size()), nullptr, pointers.data(),
                                     nullptr, nullptr, 0);
-    if (!result) throw pellor::EDatabaseError(ResultError(nullptr, connection_.Handle()));
+    if (!result) RaiseResultError(nullptr, connection_.Handle());
     return ResultPtr(result, PQclear);
   }
 

@@ -55,6 +55,11 @@ struct IndexDef {
 // The seven stamps every table carries.
 const std::vector<std::string>& StampColumns();
 
+// The assignment by which the server moves a row's version stamp on every
+// change it writes: FLAG counts 0 to 999 and starts again, so a client's
+// original FLAG identifies the version it read however that client counts.
+inline constexpr char kAdvanceFlagSql[] = "FLAG = CASE WHEN FLAG >= 999 THEN 0 ELSE FLAG + 1 END";
+
 class Catalogue {
  public:
   // Reads a schema description. Raises EDatabaseError naming the statement

@@ -11,7 +11,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <functional>
+#include <mutex>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -22,6 +26,7 @@
 
 #include "server_test_support.h"
 #include "platform/db/client_dataset.h"
+#include "platform/db/provider.h"
 #include "platform/db/socket_connection.h"
 #include "platform/dispatch/dispatch.h"
 #include "platform/dispatch/remote.h"
@@ -328,6 +333,177 @@ TEST_P(AppServerProcessTest, StopsCleanlyOnSigintWithAClientConnected) {
   EXPECT_EQ(server_->Stop(SIGINT), 0) << server_->Errors();
   // The server closed the conversation.
   EXPECT_THROW(DispatchCall(client.socket->AppServer(), "SvrData"), pellor::EConnectionError);
+}
+
+// A client that saves through the provider calls themselves, so that
+// several of them can run in threads of this process at once.
+class SavingClient {
+ public:
+  SavingClient(int port, const std::string& user) {
+    connection_ = pellor::TRemoteConnection::Open("localhost", port);
+    server_ = Variant(connection_->CreateServerObject(kServerClass));
+    EXPECT_EQ(DispatchCall(server_, "Connect", {ConnectArgs(user)}).AsInteger(), 0);
+  }
+  ~SavingClient() { connection_->Close(); }
+
+  // The rows of `condition` as the client reads them; remembers the field
+  // names for the deltas.
+  std::vector<Variant> Read(const std::string& condition) {
+    pellor::ProviderOpenResult result = pellor::OpenResultFromVariant(DispatchCall(
+        server_, pellor::kAsOpen, {Variant("pvdMain"), Variant(condition), Variant("MF001"), Variant(-1)}));
+    fieldNames_.clear();
+    for (const pellor::TFieldDef& def : result.fieldDefs) fieldNames_.push_back(def.name);
+    return result.packet.rows.Elements();
+  }
+  int Position(const std::string& field) const {
+    return static_cast<int>(std::find(fieldNames_.begin(), fieldNames_.end(), field) - fieldNames_.begin());
+  }
+
+  // Saves `rows` (as read) in the order given, each renamed to `name` and
+  // with FLAG + 1 as the module sends it, or deleted; no error tolerated.
+  pellor::ApplyResult Save(const std::vector<Variant>& rows, const std::string& name, bool remove = false) {
+    pellor::Delta delta;
+    delta.fieldNames = fieldNames_;
+    for (const Variant& row : rows) {
+      pellor::DeltaChange change;
+      change.kind = remove ? pellor::ukDelete : pellor::ukModify;
+      change.rowId = static_cast<int64_t>(delta.changes.size()) + 1;
+      change.originals = row.Elements();
+      if (!remove) {
+        change.values = change.originals;
+        change.changed.assign(fieldNames_.size(), false);
+        change.values[Position("MF002")] = Variant(name);
+        change.changed[Position("MF002")] = true;
+        change.values[Position("FLAG")] = Variant((row[Position("FLAG")].AsInt64() + 1) % 1000);
+        change.changed[Position("FLAG")] = true;
+      }
+      delta.changes.push_back(std::move(change));
+    }
+    return pellor::ApplyResultFromVariant(
+        DispatchCall(server_, pellor::kAsApplyUpdates, {Variant("pvdMain"), pellor::DeltaToVariant(delta), Variant(0)}));
+  }
+
+ private:
+  std::shared_ptr<pellor::TRemoteConnection> connection_;
+  Variant server_;
+  std::vector<std::string> fieldNames_;
+};
+
+// Runs `work(i)` for i in [0, n) in threads started together.
+void RunTogether(int n, const std::function<void(int)>& work) {
+  std::atomic<int> ready{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < n; ++i) {
+    threads.emplace_back([&, i] {
+      ++ready;
+      while (ready.load() < n) std::this_thread::yield();
+      work(i);
+    });
+  }
+  for (std::thread& t : threads) t.join();
+}
+
+int64_t StoredFlag(db::Connection& database, const char* number) {
+  return database
+      .QueryValue("SELECT FLAG FROM HRSMF WHERE COMPANY = ? AND MF001 = ? AND MF004 = '1'",
+                  {Variant(kCompanyA), Variant(number)})
+      .AsInt64();
+}
+
+// Clients that read the same version of a row and save it at once: exactly
+// one of them is told "applied", and FLAG moves once for every such answer.
+// A row saved after another client deleted it is refused, and of several
+// deletes of one version only one applies.
+TEST_P(AppServerProcessTest, ConcurrentSavesOfOneRowLoseNothing) {
+  constexpr int kClients = 4;
+  constexpr int kRounds = 25;
+  int port = Start(kClients);
+  ASSERT_GT(port, 0);
+  std::vector<std::unique_ptr<SavingClient>> clients;
+  for (int i = 0; i < kClients; ++i) clients.push_back(std::make_unique<SavingClient>(port, "ZHANGWEI"));
+  auto database = Database();
+  const int64_t flagBefore = StoredFlag(*database, "A01");
+
+  std::atomic<int> applied{0};
+  std::vector<std::string> refusals;
+  std::mutex refusalsMutex;
+  for (int round = 0; round < kRounds; ++round) {
+    std::vector<std::vector<Variant>> read(kClients);
+    for (int i = 0; i < kClients; ++i) read[i] = clients[i]->Read("MF001 = 'A01' AND MF004 = '1'");
+    RunTogether(kClients, [&](int i) {
+      pellor::ApplyResult result = clients[i]->Save(read[i], "c" + std::to_string(i));
+      if (result.errorCount == 0) {
+        ++applied;
+      } else {
+        std::lock_guard<std::mutex> lock(refusalsMutex);
+        refusals.push_back(result.errors[0].message);
+      }
+    });
+  }
+  EXPECT_GE(applied.load(), kRounds);
+  EXPECT_EQ(StoredFlag(*database, "A01") - flagBefore, applied.load()) << "saves answered applied were lost";
+  for (const std::string& refusal : refusals) EXPECT_EQ(refusal, pellor::kApplyChangedMessage);
+
+  // Half the clients delete the row they read, half change it: one wins.
+  for (int round = 0; round < 5; ++round) {
+    std::vector<std::vector<Variant>> read(kClients);
+    for (int i = 0; i < kClients; ++i) read[i] = clients[i]->Read("MF001 = 'A02' AND MF004 = '1'");
+    if (read[0].empty()) break;
+    std::atomic<int> winners{0}, deletes{0};
+    RunTogether(kClients, [&](int i) {
+      pellor::ApplyResult result = clients[i]->Save(read[i], "d" + std::to_string(i), i % 2 == 0);
+      if (result.errorCount == 0) {
+        ++winners;
+        if (i % 2 == 0) ++deletes;
+      }
+    });
+    EXPECT_EQ(winners.load(), 1) << "round " << round;
+    if (deletes.load() > 0) {
+      // The others' versions of the row are gone with it.
+      EXPECT_EQ(clients[1]->Save(read[1], "late").errorCount, 1);
+      EXPECT_EQ(database->QueryValue("SELECT COUNT(*) FROM HRSMF WHERE COMPANY = ? AND MF001 = 'A02'",
+                                     {Variant(kCompanyA)})
+                    .AsInteger(),
+                0);
+      break;
+    }
+  }
+}
+
+// Two-row saves of the same rows in opposite orders end without a deadlock
+// reaching any client: each is applied or refused as changed by another user.
+TEST_P(AppServerProcessTest, OppositeOrderSavesDoNotDeadlock) {
+  constexpr int kClients = 4;
+  constexpr int kRounds = 15;
+  int port = Start(kClients);
+  ASSERT_GT(port, 0);
+  std::vector<std::unique_ptr<SavingClient>> clients;
+  for (int i = 0; i < kClients; ++i) clients.push_back(std::make_unique<SavingClient>(port, "ZHANGWEI"));
+  auto database = Database();
+  const int64_t flagBefore = StoredFlag(*database, "A03") + StoredFlag(*database, "A04");
+  std::atomic<int> applied{0};
+  std::vector<std::string> refusals;
+  std::mutex refusalsMutex;
+  for (int round = 0; round < kRounds; ++round) {
+    std::vector<std::vector<Variant>> read(kClients);
+    for (int i = 0; i < kClients; ++i) {
+      read[i] = clients[i]->Read("MF001 IN ('A03', 'A04') AND MF004 = '1'");
+      ASSERT_EQ(read[i].size(), 2u);
+      if (i % 2 == 1) std::swap(read[i][0], read[i][1]);
+    }
+    RunTogether(kClients, [&](int i) {
+      pellor::ApplyResult result = clients[i]->Save(read[i], "o" + std::to_string(i));
+      if (result.errorCount == 0) {
+        ++applied;
+      } else {
+        std::lock_guard<std::mutex> lock(refusalsMutex);
+        for (const pellor::ApplyError& e : result.errors) refusals.push_back(e.message);
+      }
+    });
+  }
+  for (const std::string& refusal : refusals) EXPECT_EQ(refusal, pellor::kApplyChangedMessage);
+  EXPECT_GE(applied.load(), kRounds);
+  EXPECT_EQ(StoredFlag(*database, "A03") + StoredFlag(*database, "A04") - flagBefore, 2 * applied.load());
 }
 
 PELLOR_DB_BACKENDS(AppServerProcessTest);
