@@ -6,6 +6,7 @@
 
 #include "platform/rtl/errors.h"
 #include "platform/rtl/strutils.h"
+#include "suite/db/client_text.h"
 #include "suite/db/postgres_database.h"
 #include "suite/db/sqlite_database.h"
 
@@ -479,11 +480,29 @@ const TableDef& WritableTable(const Catalogue& catalogue, const ClientWrite& wri
   const TableDef* table = catalogue.FindTable(write.table);
   if (!table) Refuse("the unknown table " + write.table);
   if (table->scope != TableScope::kCompany) Refuse("table " + table->name + " cannot be written by client SQL");
-  for (const std::string& column : write.setColumns) {
-    if (!table->FindColumn(column)) Refuse("the unknown column " + column + " of " + table->name);
-    if (pellor::SameText(column, "COMPANY")) Refuse("moving rows to another company");
+  for (size_t i = 0; i < write.setColumns.size(); ++i) {
+    const ColumnDef* column = table->FindColumn(write.setColumns[i]);
+    if (!column) Refuse("the unknown column " + write.setColumns[i] + " of " + table->name);
+    if (pellor::SameText(column->name, "COMPANY")) Refuse("moving rows to another company");
+    const pellor::Variant& value = write.setValues[i];
+    if (column->type == ColumnType::kVarchar && value.IsText() &&
+        Utf8CharacterCount(value.AsString()) > static_cast<size_t>(column->size)) {
+      Refuse("the value of " + column->name + " is longer than " + std::to_string(column->size) + " characters");
+    }
   }
   return *table;
+}
+
+// FLAG is the server's: every row a write changes gets its next version
+// (kAdvanceFlagSql), whatever the client set, so that a save of the version
+// read before this write is refused rather than overwriting it.
+void LeaveFlagToServer(ClientWrite& write) {
+  for (size_t i = write.setColumns.size(); i-- > 0;) {
+    if (pellor::SameText(write.setColumns[i], "FLAG")) {
+      write.setColumns.erase(write.setColumns.begin() + static_cast<std::ptrdiff_t>(i));
+      write.setValues.erase(write.setValues.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  }
 }
 
 std::string KeyList(const TableDef& table) {
@@ -492,17 +511,23 @@ std::string KeyList(const TableDef& table) {
   return list;
 }
 
-// The change of one row chosen by its primary key, the SET values bound
-// before the key's.
-std::string ChangeByKey(const TableDef& table, const ClientWrite& write) {
+std::string KeyMatch(const TableDef& table) {
   std::string keyMatch;
   for (const std::string& key : table.primaryKey) keyMatch += (keyMatch.empty() ? "" : " AND ") + key + " = ?";
-  if (write.isDelete) return "DELETE FROM " + table.name + " WHERE " + keyMatch;
+  return keyMatch;
+}
+
+// The change of one row chosen by its primary key and still at the version
+// chosen, the SET values bound before the key's and the FLAG's.
+std::string ChangeByKey(const TableDef& table, const ClientWrite& write) {
+  const std::string where = " WHERE " + KeyMatch(table) + " AND FLAG = ?";
+  if (write.isDelete) return "DELETE FROM " + table.name + where;
   std::string assignments;
   for (const std::string& column : write.setColumns) {
     assignments += (assignments.empty() ? "" : ", ") + table.FindColumn(column)->name + " = ?";
   }
-  return "UPDATE " + table.name + " SET " + assignments + " WHERE " + keyMatch;
+  assignments += (assignments.empty() ? "" : ", ") + std::string(kAdvanceFlagSql);
+  return "UPDATE " + table.name + " SET " + assignments + where;
 }
 
 // Rows read whole, so that a confined statement is over when the gateway
@@ -826,35 +851,70 @@ std::unique_ptr<Cursor> SqlGateway::QueryComposed(std::string_view sql,
   }
 }
 
-int64_t SqlGateway::ExecuteWrite(Connection& writer, std::string_view clientSql,
-                                 std::string_view company) {
+SqlGateway::ChosenWrite SqlGateway::ChooseWrite(std::string_view clientSql, std::string_view company) {
   WriteReader reader(clientSql);
   ClientWrite write = reader.Read();
   const TableDef& table = WritableTable(catalogue_, write);
+  LeaveFlagToServer(write);
   std::string condition;
   if (!reader.AtEnd()) {
     condition = RewriteCondition(reader.Condition());
     if (condition.empty()) Refuse("WHERE without a condition");
   }
-  const std::string change = ChangeByKey(table, write);
+  ChosenWrite chosen;
+  chosen.company = std::string(company);
+  chosen.change = ChangeByKey(table, write);
+  chosen.setValues = std::move(write.setValues);
+  const std::string where = condition.empty() ? "" : "(" + condition + ") AND ";
+  chosen.recheck = "SELECT FLAG FROM " + table.name + " WHERE " + where + KeyMatch(table);
+  // The choice runs before any lock is taken: a slow condition must not
+  // hold up the other writers. ApplyWrite checks each row again.
+  std::unique_ptr<Cursor> rows = QueryComposed(
+      "SELECT " + KeyList(table) + ", FLAG FROM " + table.name + (condition.empty() ? "" : " WHERE (" + condition + ")"),
+      {}, company);
+  while (rows->Next()) {
+    std::vector<pellor::Variant> key;
+    for (int i = 0; i + 1 < rows->ColumnCount(); ++i) key.push_back(rows->Value(i));
+    chosen.rows.push_back({std::move(key), rows->Value(rows->ColumnCount() - 1)});
+  }
+  return chosen;
+}
 
-  // Taking the write lock first means no other writer commits between the
-  // choice of the rows and their change.
+int64_t SqlGateway::ApplyWrite(Connection& writer, const ChosenWrite& write) {
   std::unique_ptr<WriteTransaction> own;
   if (!writer.InTransaction()) own = std::make_unique<WriteTransaction>(writer);
-  std::unique_ptr<Cursor> keys = QueryComposed(
-      "SELECT " + KeyList(table) + " FROM " + table.name + (condition.empty() ? "" : " WHERE (" + condition + ")"),
-      {}, company);
-  std::unique_ptr<Statement> statement = writer.Prepare(change);
+  std::unique_ptr<Statement> statement = writer.Prepare(write.change);
   int64_t changed = 0;
-  while (keys->Next()) {
-    int index = 1;
-    for (const pellor::Variant& value : write.setValues) statement->Bind(index++, value);
-    for (int i = 0; i < keys->ColumnCount(); ++i) statement->Bind(index++, keys->Value(i));
-    changed += statement->Execute();
+  for (const ChosenWrite::Row& row : write.rows) {
+    pellor::Variant flag = row.flag;
+    // A row changed since it was chosen is changed only if it still meets
+    // the condition, at the version it holds now; another writer may move
+    // it again meanwhile (PostgreSQL locks rows, not the database), so the
+    // attempts are bounded.
+    for (int attempt = 0; attempt < kWriteAttempts; ++attempt) {
+      int index = 1;
+      for (const pellor::Variant& value : write.setValues) statement->Bind(index++, value);
+      for (const pellor::Variant& value : row.key) statement->Bind(index++, value);
+      statement->Bind(index, flag);
+      int64_t n = statement->Execute();
+      if (n > 0) {
+        changed += n;
+        break;
+      }
+      std::unique_ptr<Cursor> now = QueryComposed(write.recheck, row.key, write.company);
+      if (!now->Next()) break;  // gone, or no longer meets the condition
+      if (attempt + 1 == kWriteAttempts) {
+        throw ETransactionConflict("a row of the statement kept changing under other users' saves; try again");
+      }
+      flag = now->Value(0);
+    }
   }
   if (own) own->Commit();
   return changed;
+}
+
+int64_t SqlGateway::ExecuteWrite(Connection& writer, std::string_view clientSql, std::string_view company) {
+  return ApplyWrite(writer, ChooseWrite(clientSql, company));
 }
 
 }  // namespace suite::db

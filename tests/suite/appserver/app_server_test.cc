@@ -237,6 +237,54 @@ TEST_P(AppServerTest, TheSecondSaveOfAFactorIsRefusedAndTheFirstSurvives) {
   EXPECT_EQ(Stored("MF002", kCompanyA, "A03", "1").AsString(), "计算机应用");
 }
 
+// FLAG is the server's: a save moves it one on (999 to 0) whatever the
+// client sent, so a client that does not count it cannot overwrite a newer
+// version blindly, and deletes and saves of a row gone are refused.
+TEST_P(AppServerTest, TheServerAdvancesFlagOnEverySave) {
+  writer_->Execute("UPDATE HRSMF SET FLAG = 999 WHERE COMPANY = ? AND MF001 = 'A04'", {Variant(kCompanyA)});
+  Variant server1 = NewServer("ZHANGWEI");
+  Variant server2 = NewServer("KV");
+  Client first(server1), second(server2);
+  first.cds->Open();
+  second.cds->Open();
+  struct Case {
+    const char* number;
+    double clientFlag;  // what the client sends as the new FLAG
+    int64_t stored;     // FLAG afterwards
+  } cases[] = {
+      {"A01", 1, 2},    // not counted by the client
+      {"A03", 90, 3},   // counted wrongly
+      {"A04", 1000, 0}, // past 999 the count starts again
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(first.Find(c.number, "1"));
+    ASSERT_TRUE(second.Find(c.number, "1"));
+    first.cds->Edit();
+    first.cds->FieldByName("MF002")->SetAsString("first");
+    first.cds->FieldByName("FLAG")->SetAsFloat(c.clientFlag);
+    first.cds->Post();
+    EXPECT_EQ(first.cds->ApplyUpdates(0), 0) << c.number;
+    EXPECT_EQ(Stored("FLAG", kCompanyA, c.number, "1").AsInteger(), c.stored) << c.number;
+    second.cds->Edit();
+    second.cds->FieldByName("MF002")->SetAsString("second");
+    second.cds->Post();
+    EXPECT_EQ(second.cds->ApplyUpdates(0), 1) << c.number;
+    second.cds->CancelUpdates();
+    EXPECT_EQ(Stored("MF002", kCompanyA, c.number, "1").AsString(), "first") << c.number;
+  }
+  // A row another user deleted can be neither saved nor deleted again.
+  ASSERT_TRUE(first.Find("A05", "1"));
+  ASSERT_TRUE(second.Find("A05", "1"));
+  first.cds->Delete();
+  EXPECT_EQ(first.cds->ApplyUpdates(0), 0);
+  second.Edit("late");
+  EXPECT_EQ(second.cds->ApplyUpdates(0), 1);
+  second.cds->CancelUpdates();
+  ASSERT_TRUE(second.Find("A05", "1"));
+  second.cds->Delete();
+  EXPECT_EQ(second.cds->ApplyUpdates(0), 1);
+}
+
 TEST_P(AppServerTest, InsertsAreCheckedForKeysAndCompany) {
   Variant server = NewServer("WANGQIANG", kCompanyB);
   Client client(server);
