@@ -11,6 +11,7 @@
 #define PELLOR_SUITE_DB_SCHEMA_H_
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -108,6 +109,10 @@ SchemaState EnsureSchema(Connection& writer, const Catalogue& catalogue, std::st
 
 // The same with the built-in description and seed data.
 SchemaState EnsureSchema(Connection& writer);
+
+// The schema version a database records; nothing when it holds no version
+// table (a new database, or one the server never made).
+std::optional<int> StoredSchemaVersion(Connection& connection);
 
 }  // namespace suite::db
 

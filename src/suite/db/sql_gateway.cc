@@ -188,6 +188,10 @@ void CheckName(Rewriting& r, size_t k, const std::string& name, int depth) {
     Refuse("the schema-qualified name " + name + ".");
   }
   if (word.starts_with("SQLITE_") || word.starts_with("PG_")) Refuse("the system object " + name);
+  // SQLite's table-valued PRAGMA functions and its page statistics read the
+  // file's make-up, not a company's rows.
+  if (word.starts_with("PRAGMA_")) Refuse("the PRAGMA function " + name);
+  if (word == "DBSTAT") Refuse("the page statistics table " + name);
   if (InSet(ForbiddenWords(), word)) Refuse(word + " is not allowed in client SQL");
   if (r.fragment && depth == 0 && InSet(ClauseWords(), word)) {
     Refuse(word + " outside parentheses in a condition or an order");

@@ -548,6 +548,34 @@ TEST(AppServerCommandLine, RefusesWhatItCannotServe) {
     EXPECT_NE(ReadFile(root / "err").find(c.message), std::string::npos) << c.args << ": " << ReadFile(root / "err");
   }
   close(busy);
+
+  // A site whose files are there but not as the server wants them is
+  // refused, never replaced by a new one.
+  struct Site {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> make;
+    const char* message;
+  } sites[] = {
+      {"empty-db", [](const std::filesystem::path& r) { std::ofstream(r / "pellor.db"); }, "the file is empty"},
+      {"port-abc",
+       [](const std::filesystem::path& r) { std::ofstream(r / "PellorS.ini") << "[DBPasswordCtrl]\r\nServerPort=abc\r\n"; },
+       "ServerPort 'abc'"},
+      {"port-99999",
+       [](const std::filesystem::path& r) {
+         std::ofstream(r / "PellorS.ini") << "[DBPasswordCtrl]\r\nServerPort=99999\r\n";
+       },
+       "ServerPort '99999'"},
+      {"profile-unreadable", [](const std::filesystem::path& r) { std::filesystem::create_directory(r / "PellorS.ini"); },
+       "cannot be read"},
+  };
+  for (const Site& site : sites) {
+    std::filesystem::path siteRoot = root / site.name;
+    std::filesystem::create_directory(siteRoot);
+    site.make(siteRoot);
+    EXPECT_EQ(run("--server-root '" + siteRoot.string() + "' --port 0"), 1) << site.name;
+    EXPECT_NE(ReadFile(root / "err").find(site.message), std::string::npos) << site.name << ": " << ReadFile(root / "err");
+  }
+  EXPECT_EQ(std::filesystem::file_size(root / "empty-db" / "pellor.db"), 0u);
   std::filesystem::remove_all(root);
 }
 

@@ -163,6 +163,8 @@ TEST_P(GatewayTest, RefusesWhatIsNotOneReadOnlySelect) {
       {"SELECT * FROM public.hrsmf", "schema-qualified"},
       {"SELECT name FROM sqlite_master", "system object"},
       {"SELECT * FROM pg_stats", "system object"},
+      {"SELECT * FROM pragma_table_info('HRSMF')", "pragma_table_info"},
+      {"SELECT name FROM dbstat", "dbstat"},
       {"SELECT set_config('role', 'postgres', false)", "function set_config"},
       {"SELECT query_to_xml('select * from hrsmf', false, false, '')", "function query_to_xml"},
       {"SELECT load_extension('/tmp/x.so')", "function load_extension"},
