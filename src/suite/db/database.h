@@ -69,6 +69,11 @@ class Statement {
   // Runs the statement and returns its rows. A statement may be run again
   // after its cursor is gone; bindings stay until replaced.
   virtual std::unique_ptr<Cursor> Query() = 0;
+  // The same, for a result that may be too large to hold: rows come from the
+  // backend as they are read, and a cursor let go early stops the query.
+  // Until the cursor is gone its connection runs nothing else. SQLite steps
+  // row by row anyway.
+  virtual std::unique_ptr<Cursor> QueryRowByRow() { return Query(); }
   // Runs a statement that returns no rows; the result is the number of rows
   // it changed.
   virtual int64_t Execute() = 0;

@@ -1,5 +1,6 @@
 #include "suite/db/sql_gateway.h"
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <set>
@@ -555,19 +556,38 @@ class BufferedCursor : public Cursor {
   int64_t row_ = -1;
 };
 
-std::unique_ptr<Cursor> ReadAll(Cursor& cursor, const Catalogue& catalogue, int maxRows) {
+// What a value costs in the budget: its text, or a number's width.
+size_t BytesOf(const pellor::Variant& value) {
+  return value.Type() == pellor::VarType::kString ? value.RawString().size() + 8 : 16;
+}
+
+// Reads every row, stopping as soon as the rows or their bytes pass the
+// options' budgets: the refusal comes before the result is in memory.
+std::unique_ptr<Cursor> ReadAll(Cursor& cursor, const Catalogue& catalogue, const GatewayOptions& options) {
   auto buffered = std::make_unique<BufferedCursor>();
   for (int i = 0; i < cursor.ColumnCount(); ++i) {
     buffered->names_.push_back(catalogue.CanonicalColumnName(cursor.ColumnName(i)));
   }
+  size_t bytes = 0;
   while (cursor.Next()) {
-    if (static_cast<int>(buffered->rows_.size()) >= maxRows) {
-      throw pellor::EDatabaseError("the query delivers more than " + std::to_string(maxRows) +
+    if (static_cast<int>(buffered->rows_.size()) >= options.maxRows) {
+      throw pellor::EDatabaseError("the query delivers more than " + std::to_string(options.maxRows) +
                                    " rows; narrow its condition");
     }
     std::vector<pellor::Variant> row;
     row.reserve(buffered->names_.size());
-    for (int i = 0; i < cursor.ColumnCount(); ++i) row.push_back(cursor.Value(i));
+    for (int i = 0; i < cursor.ColumnCount(); ++i) {
+      row.push_back(cursor.Value(i));
+      bytes += BytesOf(row.back());
+      if (BytesOf(row.back()) > options.maxValueBytes + 8) {
+        throw pellor::EDatabaseError("a value of the query is longer than " + std::to_string(options.maxValueBytes) +
+                                     " bytes, more than an answer carries");
+      }
+    }
+    if (bytes > options.maxBytes) {
+      throw pellor::EDatabaseError("the query delivers more than " + std::to_string(options.maxBytes >> 20) +
+                                   " MiB; narrow its condition or its columns");
+    }
     buffered->rows_.push_back(std::move(row));
   }
   return buffered;
@@ -685,6 +705,11 @@ void SqlGateway::SetUpSqlite() {
   }
   sqlite3_set_authorizer(sqlite->Handle(), &Guard::Authorize, guard_.get());
   sqlite3_progress_handler(sqlite->Handle(), 1000, &Guard::Progress, guard_.get());
+  // A value built by the statement (replace() of replace() ...) is refused
+  // by SQLite itself once it passes what an answer can carry, before it
+  // takes the server's memory.
+  sqlite3_limit(sqlite->Handle(), SQLITE_LIMIT_LENGTH,
+                static_cast<int>(std::min<size_t>(options_.maxValueBytes, 1u << 30)));
 }
 
 void SqlGateway::SetUpPostgres() {
@@ -823,11 +848,15 @@ std::unique_ptr<Cursor> SqlGateway::QueryComposed(std::string_view sql,
       std::unique_ptr<Statement> statement = c.Prepare(sql);
       statement->BindAll(params);
       std::unique_ptr<Cursor> cursor = statement->Query();
-      return ReadAll(*cursor, catalogue_, options_.maxRows);
+      return ReadAll(*cursor, catalogue_, options_);
     } catch (const ESqlRefused&) {
       throw;
     } catch (const pellor::EDatabaseError& error) {
       if (!guard.denied.empty()) Refuse(guard.denied);
+      if (sqlite3_errcode(static_cast<SqliteConnection&>(c).Handle()) == SQLITE_TOOBIG) {
+        throw pellor::EDatabaseError("a value of the query is longer than " + std::to_string(options_.maxValueBytes) +
+                                     " bytes, more than an answer carries");
+      }
       if (guard.timedOut) {
         throw pellor::EDatabaseError("client SQL stopped after " + std::to_string(options_.timeoutMs) +
                                      " ms");
@@ -841,8 +870,11 @@ std::unique_ptr<Cursor> SqlGateway::QueryComposed(std::string_view sql,
     c.Execute("SET LOCAL statement_timeout = " + std::to_string(options_.timeoutMs));
     std::unique_ptr<Statement> statement = c.Prepare(sql);
     statement->BindAll(params);
-    std::unique_ptr<Cursor> cursor = statement->Query();
-    std::unique_ptr<Cursor> rows = ReadAll(*cursor, catalogue_, options_.maxRows);
+    std::unique_ptr<Cursor> rows;
+    {
+      std::unique_ptr<Cursor> cursor = statement->QueryRowByRow();
+      rows = ReadAll(*cursor, catalogue_, options_);
+    }
     c.Execute("COMMIT");
     return rows;
   } catch (...) {

@@ -62,6 +62,7 @@
 #ifndef PELLOR_SUITE_DB_SQL_GATEWAY_H_
 #define PELLOR_SUITE_DB_SQL_GATEWAY_H_
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -88,6 +89,13 @@ struct GatewayOptions {
   // A client query delivering more rows is refused; look-ups are small, and
   // large results are read in keyset pages.
   int maxRows = 100000;
+  // A value longer than an answer frame carries for one text is refused
+  // while it is being built (SQLite) or read (PostgreSQL).
+  size_t maxValueBytes = size_t{16} << 20;
+  // The bytes of a whole result, read before it is answered: refused as
+  // soon as they pass this, so that a few rows of huge values cannot take
+  // the server's memory however few they are.
+  size_t maxBytes = size_t{32} << 20;
 };
 
 struct OrderItem {

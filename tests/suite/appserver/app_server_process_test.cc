@@ -120,6 +120,13 @@ class ServerProcess {
 
   std::string Errors() const { return ReadFile(errorFile_); }
 
+  // The most memory the process has held so far (VmHWM), in KiB.
+  int64_t PeakMemoryKb() const {
+    std::string status = ReadFile("/proc/" + std::to_string(pid_) + "/status");
+    size_t at = status.find("VmHWM:");
+    return at == std::string::npos ? -1 : std::stoll(status.substr(at + 6));
+  }
+
  private:
   pid_t pid_ = -1;
   int out_ = -1;
@@ -504,6 +511,31 @@ TEST_P(AppServerProcessTest, OppositeOrderSavesDoNotDeadlock) {
   for (const std::string& refusal : refusals) EXPECT_EQ(refusal, pellor::kApplyChangedMessage);
   EXPECT_GE(applied.load(), kRounds);
   EXPECT_EQ(StoredFlag(*database, "A03") + StoredFlag(*database, "A04") - flagBefore, 2 * applied.load());
+}
+
+// A query whose few rows each hold a value of 32 MiB (replace() of
+// replace() ...) is refused before its result is in the server's memory:
+// the server stays far below the 700 MiB the company's 22 rows would take.
+TEST_P(AppServerProcessTest, AByteHeavyQueryIsRefusedWithinTheMemoryBound) {
+  constexpr int64_t kBoundKb = 250 * 1024;
+  int port = Start(2);
+  ASSERT_GT(port, 0);
+  auto connection = pellor::TRemoteConnection::Open("localhost", port);
+  Variant lookup(connection->CreateServerObject(kLookupServerClassName));
+  ASSERT_EQ(DispatchCall(lookup, "Connect", {ConnectArgs("ZHANGWEI")}).AsInteger(), 0);
+  std::string value = "'" + std::string(32, 'x') + "'";
+  for (int i = 0; i < 5; ++i) value = "REPLACE(" + value + ", 'x', '" + std::string(16, 'x') + "')";
+  try {
+    DispatchCall(lookup, "SimpleSql", {Variant("SELECT MF001, " + value + " FROM HRSMF"), Variant("")});
+    ADD_FAILURE() << "the byte-heavy query was answered";
+  } catch (const pellor::Exception& e) {
+    EXPECT_NE(std::string(e.what()).find("longer than 16777216 bytes"), std::string::npos) << e.what();
+  }
+  EXPECT_LT(server_->PeakMemoryKb(), kBoundKb);
+  // The connection serves on.
+  EXPECT_EQ(DispatchCall(lookup, "SimpleSql", {Variant("SELECT MF001 FROM HRSMF WHERE MF001 = 'A01'"), Variant("")})
+                .Count(),
+            1);
 }
 
 PELLOR_DB_BACKENDS(AppServerProcessTest);
