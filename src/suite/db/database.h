@@ -36,6 +36,9 @@ namespace suite::db {
 // names processes and tuples, which are no business of a client.
 PELLOR_DECLARE_ERROR(ETransactionConflict, pellor::EDatabaseError);
 
+// A statement ran past the time it was given and was stopped.
+PELLOR_DECLARE_ERROR(EStatementTimedOut, pellor::EDatabaseError);
+
 enum class Backend { kSqlite, kPostgres };
 
 const char* BackendName(Backend backend);  // "SQLite", "PostgreSQL"
@@ -83,6 +86,9 @@ class Connection {
  public:
   virtual ~Connection() = default;
   virtual Backend GetBackend() const = 0;
+  // Which database this is, the same for every connection to it: "SQLite
+  // file <path>" or "PostgreSQL database <name> on <host>:<port>".
+  virtual std::string Location() const = 0;
   virtual std::unique_ptr<Statement> Prepare(std::string_view sql) = 0;
 
   // Transactions do not nest. `BeginWrite` takes the write lock at once

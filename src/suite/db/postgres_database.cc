@@ -25,8 +25,9 @@ constexpr Oid kNumericOid = 1700;
 using ResultPtr = std::unique_ptr<PGresult, void (*)(PGresult*)>;
 
 // Raises the error of a failed statement: ETransactionConflict for a
-// deadlock or a serialization failure, else EDatabaseError with the
-// backend's message.
+// deadlock or a serialization failure, EStatementTimedOut for a statement
+// cancelled (by its timeout, or by a cursor let go), else EDatabaseError
+// with the backend's message.
 [[noreturn]] void RaiseResultError(const PGresult* result, PGconn* conn) {
   const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
   if (state != nullptr && (std::string_view(state) == "40P01" || std::string_view(state) == "40001")) {
@@ -34,6 +35,7 @@ using ResultPtr = std::unique_ptr<PGresult, void (*)(PGresult*)>;
   }
   std::string message = result ? PQresultErrorMessage(result) : PQerrorMessage(conn);
   if (message.empty()) message = PQerrorMessage(conn);
+  if (state != nullptr && std::string_view(state) == "57014") throw EStatementTimedOut(pellor::Trim(message));
   throw pellor::EDatabaseError(pellor::Trim(message));
 }
 
@@ -305,6 +307,10 @@ PostgresConnection::PostgresConnection(const PostgresParams& params) {
 }
 
 PostgresConnection::~PostgresConnection() { PQfinish(conn_); }
+
+std::string PostgresConnection::Location() const {
+  return std::string("PostgreSQL database ") + PQdb(conn_) + " on " + PQhost(conn_) + ":" + PQport(conn_);
+}
 
 std::unique_ptr<Statement> PostgresConnection::Prepare(std::string_view sql) {
   int count = 0;

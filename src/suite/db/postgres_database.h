@@ -33,6 +33,7 @@ class PostgresConnection : public Connection {
   bool InTransaction() const override;
 
   PGconn* Handle() const { return conn_; }
+  std::string Location() const override;
   // The role this session logged in as.
   std::string SessionUser();
 

@@ -831,14 +831,16 @@ std::unique_ptr<Cursor> SqlGateway::Query(std::string_view clientSql, std::strin
 
 std::unique_ptr<Cursor> SqlGateway::QueryComposed(std::string_view sql,
                                                   const std::vector<pellor::Variant>& params,
-                                                  std::string_view company) {
+                                                  std::string_view company, int timeoutMs) {
   SetCompany(company);
+  const int limitMs = timeoutMs > 0 ? std::min(timeoutMs, options_.timeoutMs) : options_.timeoutMs;
+  const std::string stopped = "client SQL stopped after " + std::to_string(limitMs) + " ms";
   Connection& c = *connection_;
   if (GetBackend() == Backend::kSqlite) {
     Guard& guard = *guard_;
     guard.denied.clear();
     guard.timedOut = false;
-    guard.deadline = Clock::now() + std::chrono::milliseconds(options_.timeoutMs);
+    guard.deadline = Clock::now() + std::chrono::milliseconds(limitMs);
     guard.active = true;
     struct Off {
       Guard& g;
@@ -857,17 +859,14 @@ std::unique_ptr<Cursor> SqlGateway::QueryComposed(std::string_view sql,
         throw pellor::EDatabaseError("a value of the query is longer than " + std::to_string(options_.maxValueBytes) +
                                      " bytes, more than an answer carries");
       }
-      if (guard.timedOut) {
-        throw pellor::EDatabaseError("client SQL stopped after " + std::to_string(options_.timeoutMs) +
-                                     " ms");
-      }
+      if (guard.timedOut) throw EStatementTimedOut(stopped);
       throw;
     }
   }
   c.Execute("BEGIN READ ONLY");
   try {
     c.Execute(std::string("SET LOCAL ROLE ") + kReaderRole);
-    c.Execute("SET LOCAL statement_timeout = " + std::to_string(options_.timeoutMs));
+    c.Execute("SET LOCAL statement_timeout = " + std::to_string(limitMs));
     std::unique_ptr<Statement> statement = c.Prepare(sql);
     statement->BindAll(params);
     std::unique_ptr<Cursor> rows;
@@ -877,6 +876,13 @@ std::unique_ptr<Cursor> SqlGateway::QueryComposed(std::string_view sql,
     }
     c.Execute("COMMIT");
     return rows;
+  } catch (const EStatementTimedOut&) {
+    try {
+      c.Execute("ROLLBACK");
+    } catch (...) {
+      // The connection is gone; the error that matters is the first.
+    }
+    throw EStatementTimedOut(stopped);
   } catch (...) {
     try {
       c.Execute("ROLLBACK");

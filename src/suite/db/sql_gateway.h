@@ -136,8 +136,10 @@ class SqlGateway {
   // A SELECT the server composed around rewritten client fragments (the
   // keyset pages, counts): no rewriting, the server's values bound, and the
   // same read-only confined run.
+  // `timeoutMs` shortens the options' limit for this statement (0: the
+  // options'). A statement stopped at its limit raises EStatementTimedOut.
   std::unique_ptr<Cursor> QueryComposed(std::string_view sql, const std::vector<pellor::Variant>& params,
-                                        std::string_view company);
+                                        std::string_view company, int timeoutMs = 0);
   // A client's write ("TransactionSQL"), carried out on `writer` (the
   // server's trusted connection to the same database); see above. Joins a
   // transaction open on `writer`, else runs in one of its own. Returns the
