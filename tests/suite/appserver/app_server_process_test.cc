@@ -189,11 +189,11 @@ class AppServerProcessTest : public ::testing::TestWithParam<Backend> {
   }
 
   // Starts the server; the port it listens on.
-  int Start(int maxClients) {
-    server_ = std::make_unique<ServerProcess>(
-        std::vector<std::string>{"--server-root", root_.string(), "--port", "0", "--max-clients",
-                                 std::to_string(maxClients)},
-        root_ / "server.err");
+  int Start(int maxClients, const std::vector<std::string>& more = {}) {
+    std::vector<std::string> args{"--server-root", root_.string(), "--port", "0", "--max-clients",
+                                  std::to_string(maxClients)};
+    args.insert(args.end(), more.begin(), more.end());
+    server_ = std::make_unique<ServerProcess>(args, root_ / "server.err");
     int port = server_->WaitUntilListening();
     EXPECT_GT(port, 0) << server_->Errors();
     return port;
@@ -538,6 +538,37 @@ TEST_P(AppServerProcessTest, AByteHeavyQueryIsRefusedWithinTheMemoryBound) {
             1);
 }
 
+// A plain TCP connection to the server that sends what it is given.
+int OpenSocket(int port) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  return fd;
+}
+
+// Sockets that never become a client (silent, or sending only a release)
+// lose their slots at the end of the handshake time, and a real client then
+// gets in.
+TEST_P(AppServerProcessTest, SocketsThatNeverBecomeClientsLoseTheirSlots) {
+  int port = Start(2, {"--handshake-timeout", "1"});
+  ASSERT_GT(port, 0);
+  int silent = OpenSocket(port);
+  int releasing = OpenSocket(port);
+  const std::string release = pellor::EncodeFrame(pellor::ReleaseFrame(1, 5));
+  ASSERT_EQ(send(releasing, release.data(), release.size(), MSG_NOSIGNAL), static_cast<ssize_t>(release.size()));
+  auto [connection, object] = CreateWhenFree(port, kServerClass);
+  Variant server(object);
+  EXPECT_EQ(DispatchCall(server, "Connect", {ConnectArgs("ZHANGWEI")}).AsInteger(), 0);
+  EXPECT_NE(server_->Errors().find("did not complete its handshake within 1000 ms"), std::string::npos)
+      << server_->Errors();
+  close(silent);
+  close(releasing);
+  connection->Close();
+}
+
 PELLOR_DB_BACKENDS(AppServerProcessTest);
 
 // The command line, with no database behind it.
@@ -560,6 +591,7 @@ TEST(AppServerCommandLine, RefusesWhatItCannotServe) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   };
   EXPECT_EQ(run("--help"), 0);
+  EXPECT_NE(ReadFile(root / "out").find("--idle-timeout S"), std::string::npos);
   EXPECT_NE(ReadFile(root / "out").find("--max-clients N"), std::string::npos);
   struct Case {
     std::string args;
@@ -568,6 +600,9 @@ TEST(AppServerCommandLine, RefusesWhatItCannotServe) {
   } cases[] = {
       {"--port 70000", 2, "no port from 0 to 65535"},
       {"--max-clients 0", 2, "no number from 1 to 1000"},
+      {"--idle-timeout -1", 2, "no number of seconds from 0 to 604800"},
+      {"--handshake-timeout 0", 2, "no number of seconds from 1 to 3600"},
+      {"--max-per-address x", 2, "no number from 1 to 1000"},
       {"--site a --server-root b", 2, "not both"},
       {"--bogus", 2, "unknown option --bogus"},
       {"--port", 2, "needs a value"},
