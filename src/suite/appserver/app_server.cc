@@ -89,7 +89,7 @@ Variant TAppServer::Connect(const Variant& a) {
   std::string company = session.Text(a[2]);
   if (program.empty() || user.empty() || company.empty()) return Variant(kConnectBadArguments);
   db::Connection& db = *session.writer;
-  if (int refused = CheckConnect(db, user, company); refused != kConnectAccepted) return Variant(refused);
+  if (int refused = CheckConnect(db, user, company, program); refused != kConnectAccepted) return Variant(refused);
   auto cursor = db.Query("SELECT MS002, MS003 FROM ADMMS WHERE MS001 = ? ORDER BY MS002", {Variant(program)});
   while (cursor->Next()) session.settings.emplace_back(cursor->Value(0).AsString(), cursor->Value(1).AsString());
   session.programId = program;

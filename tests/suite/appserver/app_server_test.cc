@@ -79,12 +79,16 @@ TEST_P(AppServerTest, ConnectAcceptsOnlyKnownUsersAndCompanies) {
   EXPECT_THROW(DispatchCall(server, pellor::kAsOpen, {Variant("pvdMain"), Variant(), Variant(), Variant(-1)}),
                pellor::EDispatchError);
 
+  // A user of the suite with no rights anywhere.
+  writer_->Execute("INSERT INTO QRNMA (MA001, MA002, MA003) VALUES ('NORIGHTS', 'x', ?)", {Variant(kCompanyA)});
   struct Case {
     Variant args;
     int expected;
   } cases[] = {
       {ConnectArgs("NOBODY", kCompanyA), 2},
       {ConnectArgs("KV", "NOWHERE"), 3},
+      {ConnectArgs("NORIGHTS", kCompanyA), 4},
+      {ConnectArgs("KV", kCompanyB), 4},  // his group has rights in his own company only
       {Variant("PEVF07"), 1},
       {Variant::ArrayOf({Variant("PEVF07"), Variant("KV")}), 1},
       {ConnectArgs("", kCompanyA), 1},
