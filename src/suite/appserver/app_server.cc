@@ -116,25 +116,10 @@ Variant TAppServer::SvrData() {
   line("USER_GROUP", groups.empty() ? std::string() : groups.front());
   line("GROUP_LIST", groupList);
 
-  // Rights: the user's own row, else the first group (in the order above)
-  // that has one.
-  std::string power, extra, baseLimited;
-  std::vector<std::pair<std::string, std::string>> owners{{session.userId, "U"}};
-  for (const std::string& g : groups) owners.emplace_back(g, "G");
-  for (const auto& [owner, kind] : owners) {
-    auto rights =
-        db.Query("SELECT MF004, MF005, MF006 FROM ADMMF WHERE COMPANY = ? AND MF001 = ? AND MF002 = ? AND MF003 = ?",
-                 {Variant(session.company), Variant(owner), Variant(kind), Variant(session.programId)});
-    if (rights->Next()) {
-      power = rights->Value(0).AsString();
-      extra = rights->Value(1).AsString();
-      baseLimited = rights->Value(2).AsString();
-      break;
-    }
-  }
-  line("POWER_DATA", power);
-  line("EX_POWER", extra);
-  line("BaseLimited", baseLimited);
+  const UserRights rights = ReadUserRights(*session_);
+  line("POWER_DATA", rights.power);
+  line("EX_POWER", rights.extra);
+  line("BaseLimited", rights.baseLimited);
   return session.ToClient(Variant(text));
 }
 

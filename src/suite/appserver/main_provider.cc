@@ -5,6 +5,7 @@
 
 #include "platform/rtl/errors.h"
 #include "platform/rtl/strutils.h"
+#include "suite/appserver/base_limited.h"
 #include "suite/appserver/provider_support.h"
 #include "suite/db/client_text.h"
 
@@ -126,7 +127,19 @@ class DeltaWriter {
     }
   }
 
+  // What the user may do, as the server hands it out in SvrData: the add,
+  // modify and delete rights, and the condition (rewritten) of the rows he
+  // may work on, empty when his base data are not limited.
+  struct Rights {
+    bool add = false;
+    bool modify = false;
+    bool remove = false;
+    std::string limit;
+  };
+  void SetRights(Rights rights) { rights_ = std::move(rights); }
+
   void Apply(const pellor::DeltaChange& change) {
+    CheckRight(change.kind);
     switch (change.kind) {
       case pellor::ukInsert: Insert(change); break;
       case pellor::ukModify: Modify(change); break;
@@ -135,6 +148,27 @@ class DeltaWriter {
   }
 
  private:
+  // A right the user lacks refuses the row before anything is read.
+  void CheckRight(pellor::TUpdateKind kind) const {
+    const bool allowed = kind == pellor::ukInsert ? rights_.add : kind == pellor::ukModify ? rights_.modify : rights_.remove;
+    if (allowed) return;
+    const char* what = kind == pellor::ukInsert ? "add" : kind == pellor::ukModify ? "change" : "delete";
+    throw pellor::ERowRefused(pellor::kApplyErrorNotAllowed,
+                              std::string("You have no right to ") + what + " records in this program");
+  }
+
+  // A limited user works only on rows that meet his limit: the row he read
+  // and the row he leaves behind. Checked on the writer, inside the row's
+  // savepoint, so a refused row takes back what it wrote.
+  void CheckLimit(const std::vector<Variant>& key) const {
+    if (rights_.limit.empty()) return;
+    auto cursor =
+        writer_.Query("SELECT 1 FROM " + def_.name + " WHERE " + keyWhere_ + " AND (" + rights_.limit + ")", key);
+    if (!cursor->Next()) {
+      throw pellor::ERowRefused(pellor::kApplyErrorNotAllowed, "The record lies outside your base-data limit");
+    }
+  }
+
   // An insert lands in the session's company under a key no row holds yet;
   // a NOT NULL column left empty takes its default, or refuses the row.
   void Insert(const pellor::DeltaChange& change) {
@@ -157,12 +191,14 @@ class DeltaWriter {
       params.push_back(v);
     }
     writer_.Execute("INSERT INTO " + def_.name + " (" + columns + ") VALUES (" + marks + ")", params);
+    CheckLimit(key);
   }
 
   // A delete removes exactly the row the client read.
   void Delete(const pellor::DeltaChange& change) {
     std::vector<Variant> key = KeyOf(change.originals);
     StoredRow stored = CheckUnchanged(change, key);
+    CheckLimit(key);
     WriteVersion("DELETE FROM " + def_.name, {}, key, stored);
   }
 
@@ -171,6 +207,7 @@ class DeltaWriter {
   void Modify(const pellor::DeltaChange& change) {
     std::vector<Variant> key = KeyOf(change.originals);
     StoredRow stored = CheckUnchanged(change, key);
+    CheckLimit(key);
     CheckCompany(change.values);
     std::string sets;
     std::vector<Variant> params;
@@ -205,6 +242,7 @@ class DeltaWriter {
     if (flagColumn_ >= 0) sets += (sets.empty() ? "" : ", ") + std::string(db::kAdvanceFlagSql);
     if (sets.empty()) return;
     WriteVersion("UPDATE " + def_.name + " SET " + sets, params, key, stored);
+    CheckLimit(keyChanged ? KeyOf(newValues) : key);
   }
 
   struct StoredRow {
@@ -291,6 +329,7 @@ class DeltaWriter {
   std::string keyWhere_;
   std::string versionWhere_;  // keyWhere_ and the stored FLAG
   bool lockRows_ = false;
+  Rights rights_;
 };
 
 // A collision the backend broke the transaction off for, carried past
@@ -382,6 +421,11 @@ pellor::ProviderOpenResult TMainProvider::Open(const Variant& condition, const V
     spec.condition = pendingCondition_;
     spec.order = pendingOrder_;
   }
+  // A limited user reads only the rows of his limit, whatever he asks for;
+  // the colours follow the same rows.
+  if (const std::string limit = LimitCondition(*session_, table.def->name); !limit.empty()) {
+    spec.condition = "(" + limit + ")" + (pellor::Trim(spec.condition).empty() ? "" : " AND (" + spec.condition + ")");
+  }
   Query query{spec.condition, spec.order};
   OpenCursor cursor;
   cursor.keyset = std::make_unique<db::KeysetCursor>(*session_->gateway, std::move(spec), session_->company);
@@ -462,6 +506,11 @@ pellor::ApplyResult TMainProvider::ApplyUpdates(const pellor::Delta& delta, int 
   Table table = MainTable();
   DeltaWriter rows(*table.def, table.key, table.flag, table.company, delta.fieldNames, *session_->writer,
                    session_->company, session_->clientCodePage);
+  const UserRights rights = ReadUserRights(*session_);
+  const std::string limit = LimitCondition(*session_, table.def->name);
+  rows.SetRights({rights.Allows(UserRights::kAdd), rights.Allows(UserRights::kModify),
+                  rights.Allows(UserRights::kDelete),
+                  limit.empty() ? std::string() : session_->gateway->RewriteCondition(limit)});
   // The backend may still break the transaction off for a collision the
   // row order cannot prevent (an insert beside another's); nothing of it
   // stays, so it is run again a few times before the client hears of it.

@@ -427,7 +427,7 @@ TEST_P(AppServerProcessTest, ConcurrentSavesOfOneRowLoseNothing) {
   int port = Start(kClients);
   ASSERT_GT(port, 0);
   std::vector<std::unique_ptr<SavingClient>> clients;
-  for (int i = 0; i < kClients; ++i) clients.push_back(std::make_unique<SavingClient>(port, "ZHANGWEI"));
+  for (int i = 0; i < kClients; ++i) clients.push_back(std::make_unique<SavingClient>(port, "KV"));
   auto database = Database();
   const int64_t flagBefore = StoredFlag(*database, "A01");
 

@@ -246,11 +246,13 @@ TEST_P(AppServerTest, TheSecondSaveOfAFactorIsRefusedAndTheFirstSurvives) {
 // version blindly, and deletes and saves of a row gone are refused.
 TEST_P(AppServerTest, TheServerAdvancesFlagOnEverySave) {
   writer_->Execute("UPDATE HRSMF SET FLAG = 999 WHERE COMPANY = ? AND MF001 = 'A04'", {Variant(kCompanyA)});
-  Variant server1 = NewServer("ZHANGWEI");
-  Variant server2 = NewServer("KV");
-  Client first(server1), second(server2);
+  Variant server1 = NewServer("KV");
+  Variant server2 = NewServer("ZHANGWEI");
+  Variant server3 = NewServer("KV");
+  Client first(server1), second(server2), third(server3);
   first.cds->Open();
   second.cds->Open();
+  third.cds->Open();
   struct Case {
     const char* number;
     double clientFlag;  // what the client sends as the new FLAG
@@ -283,10 +285,77 @@ TEST_P(AppServerTest, TheServerAdvancesFlagOnEverySave) {
   EXPECT_EQ(first.cds->ApplyUpdates(0), 0);
   second.Edit("late");
   EXPECT_EQ(second.cds->ApplyUpdates(0), 1);
-  second.cds->CancelUpdates();
-  ASSERT_TRUE(second.Find("A05", "1"));
-  second.cds->Delete();
-  EXPECT_EQ(second.cds->ApplyUpdates(0), 1);
+  ASSERT_TRUE(third.Find("A05", "1"));
+  third.cds->Delete();
+  EXPECT_EQ(third.cds->ApplyUpdates(0), 1);
+}
+
+// The server enforces the rights it hands out in POWER_DATA: ZHANGWEI's
+// group may add and change but not delete, LIFANG may do none of the three;
+// ZHAOLEI's base data are limited to the written-test factors (MF004 '1'),
+// which is all he reads, and a row outside it, or moved out of it, is
+// refused with nothing written.
+TEST_P(AppServerTest, AppliesKeepTheUsersRightsAndBaseDataLimit) {
+  auto apply = [&](const std::string& user, pellor::DeltaChange change) {
+    pellor::Delta delta;
+    delta.fieldNames = {"MF001", "MF004", "MF002", "FLAG"};
+    change.rowId = 1;
+    delta.changes.push_back(std::move(change));
+    pellor::ApplyResult result = pellor::ApplyResultFromVariant(DispatchCall(
+        NewServer(user), pellor::kAsApplyUpdates, {Variant("pvdMain"), pellor::DeltaToVariant(delta), Variant(-1)}));
+    return result.errors.empty() ? std::string() : result.errors[0].message + " " + std::to_string(result.errors[0].errorCode);
+  };
+  auto row = [](const char* number, const char* category, const char* name) {
+    return std::vector<Variant>{Variant(number), Variant(category), Variant(name), Variant(1.0)};
+  };
+  auto insert = [&](const char* number, const char* category) {
+    pellor::DeltaChange c;
+    c.kind = pellor::ukInsert;
+    c.values = row(number, category, "new");
+    return c;
+  };
+  auto modify = [&](const char* number, const char* category, const char* newCategory) {
+    pellor::DeltaChange c;
+    c.kind = pellor::ukModify;
+    c.originals = row(number, category, "");
+    c.values = row(number, newCategory, "changed");
+    c.changed = {false, std::string(category) != newCategory, true, false};
+    return c;
+  };
+  auto remove = [&](const char* number, const char* category) {
+    pellor::DeltaChange c;
+    c.kind = pellor::ukDelete;
+    c.originals = row(number, category, "");
+    return c;
+  };
+  const std::string noDelete = "You have no right to delete records in this program 4";
+  const std::string outside = "The record lies outside your base-data limit 4";
+  struct Case {
+    const char* user;
+    pellor::DeltaChange change;
+    std::string refusal;  // empty: applied
+  } cases[] = {
+      {"ZHANGWEI", remove("A06", "1"), noDelete},
+      {"LIFANG", insert("N01", "1"), "You have no right to add records in this program 4"},
+      {"LIFANG", modify("A06", "1", "1"), "You have no right to change records in this program 4"},
+      {"ZHANGWEI", insert("N02", "1"), ""},
+      {"ZHAOLEI", modify("B01", "2", "2"), outside},
+      {"ZHAOLEI", modify("A07", "1", "2"), outside},
+      {"ZHAOLEI", insert("N03", "2"), outside},
+      {"ZHAOLEI", modify("A07", "1", "1"), ""},
+  };
+  for (Case& c : cases) EXPECT_EQ(apply(c.user, c.change), c.refusal) << c.user;
+  EXPECT_TRUE(Stored("MF002", kCompanyA, "N01", "1").IsBlank());
+  EXPECT_EQ(Stored("MF002", kCompanyA, "N02", "1").AsString(), "new");
+  EXPECT_TRUE(Stored("MF002", kCompanyA, "N03", "2").IsBlank());
+  EXPECT_NE(Stored("MF002", kCompanyA, "B01", "2").AsString(), "changed");
+  EXPECT_EQ(Stored("MF002", kCompanyA, "A07", "1").AsString(), "changed");
+  EXPECT_TRUE(Stored("MF002", kCompanyA, "A07", "2").IsBlank());
+
+  pellor::ProviderOpenResult read = pellor::OpenResultFromVariant(
+      DispatchCall(NewServer("ZHAOLEI"), pellor::kAsOpen,
+                   {Variant("pvdMain"), Variant("MF004 = '2' OR MF001 = 'A01'"), Variant(), Variant(-1)}));
+  EXPECT_EQ(read.packet.rows.Count(), 1);
 }
 
 TEST_P(AppServerTest, InsertsAreCheckedForKeysAndCompany) {
@@ -336,7 +405,7 @@ TEST_P(AppServerTest, InsertsAreCheckedForKeysAndCompany) {
 }
 
 TEST_P(AppServerTest, ARefusedRowIsAnsweredWithItsReasonAndTheOthersStay) {
-  Variant server = NewServer("ZHANGWEI");
+  Variant server = NewServer("KV");
   pellor::Delta delta;
   delta.fieldNames = {"MF001", "MF004", "MF002", "MF005", "FLAG"};
   auto insert = [&](int64_t rowId, const char* number, const std::string& name, Variant score) {
