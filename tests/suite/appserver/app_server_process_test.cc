@@ -410,6 +410,23 @@ void RunTogether(int n, const std::function<void(int)>& work) {
   for (std::thread& t : threads) t.join();
 }
 
+// The answers of concurrent saves: how many were applied, and the reasons
+// of the refused ones.
+struct SaveTally {
+  std::atomic<int> applied{0};
+  std::mutex mutex;
+  std::vector<std::string> refusals;
+
+  void Add(const pellor::ApplyResult& result) {
+    if (result.errorCount == 0) {
+      ++applied;
+      return;
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    for (const pellor::ApplyError& e : result.errors) refusals.push_back(e.message);
+  }
+};
+
 int64_t StoredFlag(db::Connection& database, const char* number) {
   return database
       .QueryValue("SELECT FLAG FROM HRSMF WHERE COMPANY = ? AND MF001 = ? AND MF004 = '1'",
@@ -431,25 +448,15 @@ TEST_P(AppServerProcessTest, ConcurrentSavesOfOneRowLoseNothing) {
   auto database = Database();
   const int64_t flagBefore = StoredFlag(*database, "A01");
 
-  std::atomic<int> applied{0};
-  std::vector<std::string> refusals;
-  std::mutex refusalsMutex;
+  SaveTally tally;
   for (int round = 0; round < kRounds; ++round) {
     std::vector<std::vector<Variant>> read(kClients);
     for (int i = 0; i < kClients; ++i) read[i] = clients[i]->Read("MF001 = 'A01' AND MF004 = '1'");
-    RunTogether(kClients, [&](int i) {
-      pellor::ApplyResult result = clients[i]->Save(read[i], "c" + std::to_string(i));
-      if (result.errorCount == 0) {
-        ++applied;
-      } else {
-        std::lock_guard<std::mutex> lock(refusalsMutex);
-        refusals.push_back(result.errors[0].message);
-      }
-    });
+    RunTogether(kClients, [&](int i) { tally.Add(clients[i]->Save(read[i], "c" + std::to_string(i))); });
   }
-  EXPECT_GE(applied.load(), kRounds);
-  EXPECT_EQ(StoredFlag(*database, "A01") - flagBefore, applied.load()) << "saves answered applied were lost";
-  for (const std::string& refusal : refusals) EXPECT_EQ(refusal, pellor::kApplyChangedMessage);
+  EXPECT_GE(tally.applied.load(), kRounds);
+  EXPECT_EQ(StoredFlag(*database, "A01") - flagBefore, tally.applied.load()) << "saves answered applied were lost";
+  for (const std::string& refusal : tally.refusals) EXPECT_EQ(refusal, pellor::kApplyChangedMessage);
 
   // Half the clients delete the row they read, half change it: one wins.
   for (int round = 0; round < 5; ++round) {
@@ -488,9 +495,7 @@ TEST_P(AppServerProcessTest, OppositeOrderSavesDoNotDeadlock) {
   for (int i = 0; i < kClients; ++i) clients.push_back(std::make_unique<SavingClient>(port, "ZHANGWEI"));
   auto database = Database();
   const int64_t flagBefore = StoredFlag(*database, "A03") + StoredFlag(*database, "A04");
-  std::atomic<int> applied{0};
-  std::vector<std::string> refusals;
-  std::mutex refusalsMutex;
+  SaveTally tally;
   for (int round = 0; round < kRounds; ++round) {
     std::vector<std::vector<Variant>> read(kClients);
     for (int i = 0; i < kClients; ++i) {
@@ -498,19 +503,11 @@ TEST_P(AppServerProcessTest, OppositeOrderSavesDoNotDeadlock) {
       ASSERT_EQ(read[i].size(), 2u);
       if (i % 2 == 1) std::swap(read[i][0], read[i][1]);
     }
-    RunTogether(kClients, [&](int i) {
-      pellor::ApplyResult result = clients[i]->Save(read[i], "o" + std::to_string(i));
-      if (result.errorCount == 0) {
-        ++applied;
-      } else {
-        std::lock_guard<std::mutex> lock(refusalsMutex);
-        for (const pellor::ApplyError& e : result.errors) refusals.push_back(e.message);
-      }
-    });
+    RunTogether(kClients, [&](int i) { tally.Add(clients[i]->Save(read[i], "o" + std::to_string(i))); });
   }
-  for (const std::string& refusal : refusals) EXPECT_EQ(refusal, pellor::kApplyChangedMessage);
-  EXPECT_GE(applied.load(), kRounds);
-  EXPECT_EQ(StoredFlag(*database, "A03") + StoredFlag(*database, "A04") - flagBefore, 2 * applied.load());
+  for (const std::string& refusal : tally.refusals) EXPECT_EQ(refusal, pellor::kApplyChangedMessage);
+  EXPECT_GE(tally.applied.load(), kRounds);
+  EXPECT_EQ(StoredFlag(*database, "A03") + StoredFlag(*database, "A04") - flagBefore, 2 * tally.applied.load());
 }
 
 // A query whose few rows each hold a value of 32 MiB (replace() of
