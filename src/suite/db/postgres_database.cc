@@ -27,13 +27,17 @@ using ResultPtr = std::unique_ptr<PGresult, void (*)(PGresult*)>;
 // Raises the error of a failed statement: ETransactionConflict for a
 // deadlock or a serialization failure, EStatementTimedOut for a statement
 // cancelled (by its timeout, or by a cursor let go), else EDatabaseError
-// with the backend's message.
+// with the backend's primary message.
 [[noreturn]] void RaiseResultError(const PGresult* result, PGconn* conn) {
   const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
   if (state != nullptr && (std::string_view(state) == "40P01" || std::string_view(state) == "40001")) {
     throw ETransactionConflict("the transaction collided with another user's and was taken back");
   }
-  std::string message = result ? PQresultErrorMessage(result) : PQerrorMessage(conn);
+  // Only the primary message: the detail, hint and context lines name
+  // processes, tuples and other rows' keys, which are no business of a
+  // client that reads the text.
+  const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+  std::string message = primary ? primary : result ? PQresultErrorMessage(result) : PQerrorMessage(conn);
   if (message.empty()) message = PQerrorMessage(conn);
   if (state != nullptr && std::string_view(state) == "57014") throw EStatementTimedOut(pellor::Trim(message));
   throw pellor::EDatabaseError(pellor::Trim(message));
