@@ -31,7 +31,7 @@ const char kUsage[] =
     "  --max-per-address N  clients served at once from one address, 1 to 1000\n"
     "                     (default 16); one more is told \"Server busy\" and closed\n"
     "  --handshake-timeout S  seconds, 1 to 3600 (default 10), within which a new\n"
-    "                     connection must create its server object and call it\n"
+    "                     connection must create its server object\n"
     "  --idle-timeout S   seconds a connection may stay without a call before it is\n"
     "                     closed, 0 to 604800 (default 3600; 0: no limit)\n"
     "  --help             this text\n"

@@ -19,8 +19,8 @@ constexpr int kMaxMaxClients = 1000;
 // Clients of one address: a few workstations' worth behind one router, not
 // the whole server.
 constexpr int kDefaultMaxPerAddress = 16;
-// A client that has not made its server object and called it within this
-// time holds a slot for nothing.
+// A client that has not made its server object within this time holds a
+// slot for nothing.
 constexpr int kDefaultHandshakeSeconds = 10;
 // A client silent this long (no call at all) gives its slot back; a user
 // who left the program open over lunch connects again.

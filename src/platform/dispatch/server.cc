@@ -375,23 +375,23 @@ class TDispatchServer::TConversation {
   std::string ServeFrames() {
     const int64_t handshakeEnd = NowMs() + Options().handshakeTimeoutMs;
     while (!server_.stopping_) {
-      // Until the client is somebody (its object made and called), what is
-      // left of the handshake time bounds it as a whole, whatever it sends
-      // meanwhile; later, silence is bounded by the idle time.
+      // Until the client is somebody (its object made), what is left of the
+      // handshake time bounds it as a whole, whatever it sends meanwhile;
+      // later, silence is bounded by the idle time.
       const int64_t left = handshakeEnd - NowMs();
-      if (!calledObject_ && left <= 0) {
+      if (!created_ && left <= 0) {
         return "did not complete its handshake within " + std::to_string(Options().handshakeTimeoutMs) +
                " ms; closed";
       }
-      const int wait = calledObject_ ? Options().idleTimeoutMs : static_cast<int>(std::max<int64_t>(1, left));
+      const int wait = created_ ? Options().idleTimeoutMs : static_cast<int>(std::max<int64_t>(1, left));
       if (!channel_.WaitForData(wait)) {
-        if (!calledObject_) continue;  // the check above says so
+        if (!created_) continue;  // the check above says so
         return "idle for " + std::to_string(wait) + " ms; closed";
       }
 
       Frame request;
       try {
-        const int frameWait = calledObject_ ? Options().frameTimeoutMs
+        const int frameWait = created_ ? Options().frameTimeoutMs
                                             : static_cast<int>(std::max<int64_t>(1, handshakeEnd - NowMs()));
         request = channel_.Receive(std::min(frameWait, Options().frameTimeoutMs), "complete frame");
       } catch (const EWireError& error) {
@@ -456,7 +456,6 @@ class TDispatchServer::TConversation {
     if (object == nullptr) {
       throw EDispatchError("No object with handle " + std::to_string(request.objectId) + " on this connection");
     }
-    calledObject_ = true;
     switch (request.kind) {
       case FrameKind::kCall: {
         VarArgs args = std::move(request.args);
@@ -501,8 +500,7 @@ class TDispatchServer::TConversation {
   const std::string peer_;
   TConnectionObjects objects_;  // before the channel, which decodes through it
   TFrameChannel channel_;
-  bool created_ = false;
-  bool calledObject_ = false;  // the handshake is over
+  bool created_ = false;  // the handshake is over
 };
 
 void TDispatchServer::Serve(TClient* client, int fd, std::string peer) {

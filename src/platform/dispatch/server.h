@@ -14,8 +14,8 @@
 // Whatever a call raises travels back as an error frame and the connection
 // stays. Beyond the client limit a new client gets the error frame "Server
 // busy" and is closed, and so is a client beyond the limit of its address. A
-// client that has not created its object and called it within the handshake
-// time, or stays silent past the idle time, is closed. None of this ever
+// client that has not created its object within the handshake time, or stays
+// silent past the idle time, is closed. None of this ever
 // ends the server.
 #ifndef PELLOR_DISPATCH_SERVER_H_
 #define PELLOR_DISPATCH_SERVER_H_
@@ -53,8 +53,10 @@ struct TDispatchServerOptions {
   // port), so that one machine cannot take every slot.
   int maxClientsPerAddress = 16;
   // Within this time of connecting a client must have created its server
-  // object and made a call on it; until then it holds a slot without being
-  // anybody, and frames of other kinds (releases) do not count.
+  // object; until then it holds a slot without being anybody, and frames of
+  // other kinds (releases) do not count. A client program may keep an
+  // object it made unused for a while (the look-up server's, until the user
+  // asks for a look-up): from then on the idle time bounds it.
   int handshakeTimeoutMs = 10000;
   // Between calls a client may stay silent this long (0: for ever; the
   // keep-alive probes still notice a vanished client).

@@ -280,9 +280,9 @@ TEST_F(ServerTest, AnAnswerTooLargeForTheClientBecomesAnError) {
   EXPECT_EQ(DispatchCall(server, "Echo", {"next"}).AsString(), "next");
 }
 
-// Silent, or sending only frames that make nobody (a release), or never
-// calling the object it made: each is closed at the end of the handshake
-// time, counted from its connecting.
+// Silent, or sending only frames that make nobody (a release): each is
+// closed at the end of the handshake time, counted from its connecting. A
+// client that made its object is past the handshake.
 TEST_F(ServerTest, ClientsThatDoNotCompleteTheHandshakeAreClosed) {
   TDispatchServerOptions options;
   options.handshakeTimeoutMs = 300;
@@ -293,8 +293,12 @@ TEST_F(ServerTest, ClientsThatDoNotCompleteTheHandshakeAreClosed) {
   TRawClient creating(port_);
   creating.Send(CallFrame(1, 0, "CreateObject", {test::kTestClass}));
   EXPECT_EQ(creating.Receive().kind, FrameKind::kAnswer);
-  for (TRawClient* raw : {&silent, &releasing, &creating}) EXPECT_TRUE(raw->ClosedByServer());
+  for (TRawClient* raw : {&silent, &releasing}) EXPECT_TRUE(raw->ClosedByServer());
   EXPECT_TRUE(Eventually([&] { return LogHas("did not complete its handshake within 300 ms; closed"); }));
+  creating.Send(CallFrame(2, 1, "Echo", {7}));
+  Frame answer = creating.Receive();
+  EXPECT_EQ(answer.kind, FrameKind::kAnswer);
+  EXPECT_EQ(answer.value.AsInteger(), 7);
   ExpectServing();
 }
 
