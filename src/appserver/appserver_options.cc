@@ -28,6 +28,12 @@ const char kUsage[] =
     "                     every IPv4 address, :: for every address)\n"
     "  --max-clients N    clients served at once, 1 to 1000 (default 32); one more\n"
     "                     gets the answer \"Server busy\" and is closed\n"
+    "  --max-per-address N  clients served at once from one address, 1 to 1000\n"
+    "                     (default 16); one more is told \"Server busy\" and closed\n"
+    "  --handshake-timeout S  seconds, 1 to 3600 (default 10), within which a new\n"
+    "                     connection must create its server object\n"
+    "  --idle-timeout S   seconds a connection may stay without a call before it is\n"
+    "                     closed, 0 to 604800 (default 3600; 0: no limit)\n"
     "  --help             this text\n"
     "\n"
     "When it listens it prints \"listening on ADDRESS:PORT\". SIGINT or SIGTERM stop\n"
@@ -63,8 +69,8 @@ std::string ParseServeOptions(int argc, char** argv, ServeOptions& options) {
       options.help = true;
       continue;
     }
-    if (arg != "--server-root" && arg != "--site" && arg != "--port" && arg != "--bind" &&
-        arg != "--max-clients") {
+    if (arg != "--server-root" && arg != "--site" && arg != "--port" && arg != "--bind" && arg != "--max-clients" &&
+        arg != "--max-per-address" && arg != "--handshake-timeout" && arg != "--idle-timeout") {
       return "unknown option " + std::string(arg);
     }
     if (i + 1 >= argc || argv[i + 1][0] == '\0') return "option " + std::string(arg) + " needs a value";
@@ -83,6 +89,18 @@ std::string ParseServeOptions(int argc, char** argv, ServeOptions& options) {
       options.port = port;
     } else if (arg == "--bind") {
       options.bindAddress = value;
+    } else if (arg == "--max-per-address") {
+      if (!ParseNumber(value, 1, kMaxMaxClients, options.maxPerAddress)) {
+        return "--max-per-address " + std::string(value) + " is no number from 1 to " + std::to_string(kMaxMaxClients);
+      }
+    } else if (arg == "--handshake-timeout") {
+      if (!ParseNumber(value, 1, 3600, options.handshakeSeconds)) {
+        return "--handshake-timeout " + std::string(value) + " is no number of seconds from 1 to 3600";
+      }
+    } else if (arg == "--idle-timeout") {
+      if (!ParseNumber(value, 0, 604800, options.idleSeconds)) {
+        return "--idle-timeout " + std::string(value) + " is no number of seconds from 0 to 604800";
+      }
     } else {
       if (!ParseNumber(value, 1, kMaxMaxClients, options.maxClients)) {
         return "--max-clients " + std::string(value) + " is no number from 1 to " + std::to_string(kMaxMaxClients);

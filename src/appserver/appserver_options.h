@@ -16,6 +16,15 @@ constexpr int kExitUsage = 2;    // wrong command line
 // default of 100 connections leaves room for this many and for others.
 constexpr int kDefaultMaxClients = 32;
 constexpr int kMaxMaxClients = 1000;
+// Clients of one address: a few workstations' worth behind one router, not
+// the whole server.
+constexpr int kDefaultMaxPerAddress = 16;
+// A client that has not made its server object within this time holds a
+// slot for nothing.
+constexpr int kDefaultHandshakeSeconds = 10;
+// A client silent this long (no call at all) gives its slot back; a user
+// who left the program open over lunch connects again.
+constexpr int kDefaultIdleSeconds = 3600;
 
 struct ServeOptions {
   // Empty: the settings store's ServerPath.
@@ -24,6 +33,9 @@ struct ServeOptions {
   std::optional<int> port;
   std::string bindAddress = "127.0.0.1";
   int maxClients = kDefaultMaxClients;
+  int maxPerAddress = kDefaultMaxPerAddress;
+  int handshakeSeconds = kDefaultHandshakeSeconds;
+  int idleSeconds = kDefaultIdleSeconds;  // 0: no limit
   bool help = false;
 };
 

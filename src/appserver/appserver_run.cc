@@ -78,6 +78,9 @@ int Serve(const ServeOptions& options, std::FILE* out, std::FILE* err) {
   serverSetup.bindAddress = options.bindAddress;
   serverSetup.port = port;
   serverSetup.maxClients = options.maxClients;
+  serverSetup.maxClientsPerAddress = options.maxPerAddress;
+  serverSetup.handshakeTimeoutMs = options.handshakeSeconds * 1000;
+  serverSetup.idleTimeoutMs = options.idleSeconds * 1000;
   for (const char* name : kServedClasses) {
     if (pellor::IsClassRegistered(name)) serverSetup.classes.push_back(name);
   }

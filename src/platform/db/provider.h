@@ -139,6 +139,7 @@ struct ApplyResult {
 inline constexpr int kApplyErrorChanged = 1;       // not found or changed by another user
 inline constexpr int kApplyErrorKeyViolation = 2;  // the key exists already
 inline constexpr int kApplyErrorInvalid = 3;       // a value the column cannot hold
+inline constexpr int kApplyErrorNotAllowed = 4;    // beyond the user's rights
 
 // The reasons given with the first two; the module's reconcile handling and
 // the users' habits know these texts.

@@ -54,6 +54,12 @@ std::string AddressText(const sockaddr* address, socklen_t length) {
   return std::string(host) + ":" + service;
 }
 
+// The host part of AddressText: what the per-address limit counts by.
+std::string HostOf(const std::string& peer) {
+  size_t colon = peer.rfind(':');
+  return colon == std::string::npos ? peer : peer.substr(0, colon);
+}
+
 // The objects one connection has handed to its client, by handle. Handle 0
 // is never given: it names the server itself.
 class TConnectionObjects : public WireObjectTable {
@@ -112,6 +118,7 @@ struct TDispatchServer::TClient {
   std::thread thread;
   int fd = -1;
   bool done = false;
+  std::string host;
 };
 
 TDispatchServer::TDispatchServer(TDispatchServerOptions options) : options_(std::move(options)) {}
@@ -280,21 +287,34 @@ void TDispatchServer::AcceptLoop() {
     }
     const std::string peer = AddressText(reinterpret_cast<sockaddr*>(&address), length);
 
+    const std::string host = HostOf(peer);
     std::unique_lock<std::mutex> lock(mutex_);
     if (active_ >= options_.maxClients) {
       lock.unlock();
-      Refuse(fd, peer);
+      Refuse(fd, peer,
+             "Server busy: the application server already serves " + std::to_string(options_.maxClients) +
+                 " clients, the most it takes; try again later");
+      continue;
+    }
+    if (perAddress_[host] >= options_.maxClientsPerAddress) {
+      lock.unlock();
+      Refuse(fd, peer,
+             "Server busy: " + host + " already holds " + std::to_string(options_.maxClientsPerAddress) +
+                 " connections, the most one address may hold; try again later");
       continue;
     }
     clients_.emplace_back();
     TClient* client = &clients_.back();
     client->fd = fd;
+    client->host = host;
     ++active_;
+    ++perAddress_[host];
     try {
       client->thread = std::thread(&TDispatchServer::Serve, this, client, fd, peer);
     } catch (const std::exception& error) {
       clients_.pop_back();
       --active_;
+      if (--perAddress_[host] == 0) perAddress_.erase(host);
       lock.unlock();
       close(fd);
       Log(peer + ": cannot start a thread for the client: " + error.what());
@@ -306,11 +326,9 @@ void TDispatchServer::AcceptLoop() {
   refused_.clear();
 }
 
-void TDispatchServer::Refuse(int fd, const std::string& peer) {
-  Log(peer + ": refused, the server is busy");
-  const EConnectionError busy("Server busy: the application server already serves " +
-                              std::to_string(options_.maxClients) +
-                              " clients, the most it takes; try again later");
+void TDispatchServer::Refuse(int fd, const std::string& peer, const std::string& reason) {
+  Log(peer + ": refused: " + reason);
+  const EConnectionError busy(reason);
   const std::string bytes = EncodeFrame(SafeErrorFrame(0, kServerObjectId, busy));
   // The socket's send buffer is empty, so the short frame goes at once.
   (void)send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
@@ -355,20 +373,27 @@ class TDispatchServer::TConversation {
   const TDispatchServerOptions& Options() const { return server_.options_; }
 
   std::string ServeFrames() {
-    bool first = true;
+    const int64_t handshakeEnd = NowMs() + Options().handshakeTimeoutMs;
     while (!server_.stopping_) {
-      // A new client must speak within the handshake time; later, silence is
-      // bounded by the idle time.
-      const int wait = first ? Options().handshakeTimeoutMs : Options().idleTimeoutMs;
-      if (!channel_.WaitForData(wait)) {
-        return first ? "sent nothing within " + std::to_string(wait) + " ms; closed"
-                     : "idle for " + std::to_string(wait) + " ms; closed";
+      // Until the client is somebody (its object made), what is left of the
+      // handshake time bounds it as a whole, whatever it sends meanwhile;
+      // later, silence is bounded by the idle time.
+      const int64_t left = handshakeEnd - NowMs();
+      if (!created_ && left <= 0) {
+        return "did not complete its handshake within " + std::to_string(Options().handshakeTimeoutMs) +
+               " ms; closed";
       }
-      first = false;
+      const int wait = created_ ? Options().idleTimeoutMs : static_cast<int>(std::max<int64_t>(1, left));
+      if (!channel_.WaitForData(wait)) {
+        if (!created_) continue;  // the check above says so
+        return "idle for " + std::to_string(wait) + " ms; closed";
+      }
 
       Frame request;
       try {
-        request = channel_.Receive(Options().frameTimeoutMs, "complete frame");
+        const int frameWait = created_ ? Options().frameTimeoutMs
+                                            : static_cast<int>(std::max<int64_t>(1, handshakeEnd - NowMs()));
+        request = channel_.Receive(std::min(frameWait, Options().frameTimeoutMs), "complete frame");
       } catch (const EWireError& error) {
         return SayGoodbye(error);
       }
@@ -475,7 +500,7 @@ class TDispatchServer::TConversation {
   const std::string peer_;
   TConnectionObjects objects_;  // before the channel, which decodes through it
   TFrameChannel channel_;
-  bool created_ = false;
+  bool created_ = false;  // the handshake is over
 };
 
 void TDispatchServer::Serve(TClient* client, int fd, std::string peer) {
@@ -494,6 +519,7 @@ void TDispatchServer::Serve(TClient* client, int fd, std::string peer) {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     --active_;
+    if (--perAddress_[client->host] == 0) perAddress_.erase(client->host);
     client->done = true;
   }
   Wake();

@@ -13,7 +13,10 @@
 // sends, gets an error frame (request id 0) and the connection is closed.
 // Whatever a call raises travels back as an error frame and the connection
 // stays. Beyond the client limit a new client gets the error frame "Server
-// busy" and is closed. None of this ever ends the server.
+// busy" and is closed, and so is a client beyond the limit of its address. A
+// client that has not created its object within the handshake time, or stays
+// silent past the idle time, is closed. None of this ever
+// ends the server.
 #ifndef PELLOR_DISPATCH_SERVER_H_
 #define PELLOR_DISPATCH_SERVER_H_
 
@@ -21,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 #include <list>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -45,8 +49,15 @@ struct TDispatchServerOptions {
   // of the settings store's class table: name the served classes instead
   // wherever clients are not all trusted.
   std::vector<std::string> classes;
-  // A new client must send its first frame within this time.
-  int handshakeTimeoutMs = 30000;
+  // Clients served at once from one address (the peer's host, whatever its
+  // port), so that one machine cannot take every slot.
+  int maxClientsPerAddress = 16;
+  // Within this time of connecting a client must have created its server
+  // object; until then it holds a slot without being anybody, and frames of
+  // other kinds (releases) do not count. A client program may keep an
+  // object it made unused for a while (the look-up server's, until the user
+  // asks for a look-up): from then on the idle time bounds it.
+  int handshakeTimeoutMs = 10000;
   // Between calls a client may stay silent this long (0: for ever; the
   // keep-alive probes still notice a vanished client).
   int idleTimeoutMs = 0;
@@ -95,7 +106,7 @@ class TDispatchServer {
   void Serve(TClient* client, int fd, std::string peer);
   // Answers a client beyond the limit and keeps its socket until it closes
   // or a moment passed, so the client reads the answer instead of a reset.
-  void Refuse(int fd, const std::string& peer);
+  void Refuse(int fd, const std::string& peer, const std::string& reason);
   void Reap(bool all);
   void Wake();
   void Log(const std::string& line) const;
@@ -112,6 +123,7 @@ class TDispatchServer {
   mutable std::mutex mutex_;  // guards clients_, active_ and every TClient's fd and done
   std::list<TClient> clients_;
   int active_ = 0;
+  std::map<std::string, int> perAddress_;  // clients served by peer host
 
   struct TRefused {
     int fd;

@@ -89,7 +89,7 @@ Variant TAppServer::Connect(const Variant& a) {
   std::string company = session.Text(a[2]);
   if (program.empty() || user.empty() || company.empty()) return Variant(kConnectBadArguments);
   db::Connection& db = *session.writer;
-  if (int refused = CheckConnect(db, user, company); refused != kConnectAccepted) return Variant(refused);
+  if (int refused = CheckConnect(db, user, company, program); refused != kConnectAccepted) return Variant(refused);
   auto cursor = db.Query("SELECT MS002, MS003 FROM ADMMS WHERE MS001 = ? ORDER BY MS002", {Variant(program)});
   while (cursor->Next()) session.settings.emplace_back(cursor->Value(0).AsString(), cursor->Value(1).AsString());
   session.programId = program;
@@ -116,25 +116,10 @@ Variant TAppServer::SvrData() {
   line("USER_GROUP", groups.empty() ? std::string() : groups.front());
   line("GROUP_LIST", groupList);
 
-  // Rights: the user's own row, else the first group (in the order above)
-  // that has one.
-  std::string power, extra, baseLimited;
-  std::vector<std::pair<std::string, std::string>> owners{{session.userId, "U"}};
-  for (const std::string& g : groups) owners.emplace_back(g, "G");
-  for (const auto& [owner, kind] : owners) {
-    auto rights =
-        db.Query("SELECT MF004, MF005, MF006 FROM ADMMF WHERE COMPANY = ? AND MF001 = ? AND MF002 = ? AND MF003 = ?",
-                 {Variant(session.company), Variant(owner), Variant(kind), Variant(session.programId)});
-    if (rights->Next()) {
-      power = rights->Value(0).AsString();
-      extra = rights->Value(1).AsString();
-      baseLimited = rights->Value(2).AsString();
-      break;
-    }
-  }
-  line("POWER_DATA", power);
-  line("EX_POWER", extra);
-  line("BaseLimited", baseLimited);
+  const UserRights rights = ReadUserRights(*session_);
+  line("POWER_DATA", rights.power);
+  line("EX_POWER", rights.extra);
+  line("BaseLimited", rights.baseLimited);
   return session.ToClient(Variant(text));
 }
 

@@ -21,8 +21,9 @@
 // Methods (names compare without case):
 //   Connect (array: program ID, user ID, company ID, database name, flag,
 //            audit flag) → 0 accepted; 1 the argument is not such an array,
-//            2 no active user of that ID, 3 no company of that ID. A refused
-//            Connect also ends a session opened before.
+//            2 no active user of that ID, 3 no company of that ID, 4 no
+//            rights row of the user or his groups for the program in that
+//            company. A refused Connect also ends a session opened before.
 //   SvrData () → name=value lines, CR LF separated: the program's server
 //            configuration, then USER_GROUP, GROUP_LIST ('G1','G2'),
 //            POWER_DATA, EX_POWER and BaseLimited of the user in the company

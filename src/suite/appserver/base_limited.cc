@@ -19,34 +19,41 @@ constexpr char kMethod[] = "GetBaseLimitedRecs";
 
 [[noreturn]] void Refuse(const std::string& what) { throw pellor::EDispatchError(std::string(kMethod) + ": " + what); }
 
-// Who the user's rights come from, in the order they win: the user, then the
-// groups with the primary one first (as SvrData chooses the rights row).
-std::vector<std::pair<std::string, std::string>> RightsOwners(AppSession& session) {
+}  // namespace
+
+UserRights ReadUserRights(AppSession& session) {
+  db::Connection& connection = *session.writer;
+  // Who the rights come from, in the order they win: the user, then the
+  // groups with the primary one first.
   std::vector<std::pair<std::string, std::string>> owners{{session.userId, "U"}};
-  auto groups = session.writer->Query(
+  auto groups = connection.Query(
       "SELECT MD002 FROM QRNMD WHERE MD001 = ? ORDER BY CASE WHEN MD003 = 'Y' THEN 0 ELSE 1 END, MD002",
       {Variant(session.userId)});
   while (groups->Next()) owners.emplace_back(groups->Value(0).AsString(), "G");
-  return owners;
-}
-
-// The condition of the rows of `table` the user may work on (UTF-8, the
-// suite's dialect); empty when the user is not limited on that table.
-std::string LimitCondition(AppSession& session, const std::string& table) {
-  db::Connection& connection = *session.writer;
-  const auto owners = RightsOwners(session);
-  bool limited = false;
   for (const auto& [owner, kind] : owners) {
-    auto rights = connection.Query("SELECT MF006 FROM ADMMF WHERE COMPANY = ? AND MF001 = ? AND MF002 = ? AND MF003 = ?",
-                           {Variant(session.company), Variant(owner), Variant(kind), Variant(session.programId)});
+    auto rights =
+        connection.Query("SELECT MF004, MF005, MF006 FROM ADMMF WHERE COMPANY = ? AND MF001 = ? AND MF002 = ? AND "
+                         "MF003 = ?",
+                         {Variant(session.company), Variant(owner), Variant(kind), Variant(session.programId)});
     if (rights->Next()) {
-      limited = pellor::SameText(pellor::Trim(rights->Value(0).AsString()), "Y");
-      break;
+      return UserRights{pellor::VarToStr(rights->Value(0)), pellor::VarToStr(rights->Value(1)),
+                        pellor::VarToStr(rights->Value(2))};
     }
   }
-  if (!limited) return std::string();
-  return db::BaseDataLimit(connection, session.company, session.userId, table);
+  return UserRights{};
 }
+
+bool UserRights::Allows(int character) const {
+  std::vector<std::string> items = pellor::SplitString(power, ",");
+  return items.size() > 3 && static_cast<int>(items[3].size()) >= character && items[3][character - 1] == 'Y';
+}
+
+std::string LimitCondition(AppSession& session, const std::string& table) {
+  if (!pellor::SameText(pellor::Trim(ReadUserRights(session).baseLimited), "Y")) return std::string();
+  return db::BaseDataLimit(*session.writer, session.company, session.userId, table);
+}
+
+namespace {
 
 std::string TextArgument(const Variant& value, const char* what, int codePage) {
   if (value.IsBlank()) return std::string();

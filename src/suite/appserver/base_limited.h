@@ -10,11 +10,35 @@
 #ifndef PELLOR_SUITE_APPSERVER_BASE_LIMITED_H_
 #define PELLOR_SUITE_APPSERVER_BASE_LIMITED_H_
 
+#include <string>
+
 #include "platform/dispatch/dispatch.h"
 #include "platform/rtl/variant.h"
 #include "suite/appserver/session.h"
 
 namespace suite {
+
+// The user's rights row for the connected program, as SvrData hands it out:
+// the user's own, else that of the first of his groups (the primary one
+// first); all empty when there is none.
+struct UserRights {
+  std::string power;        // POWER_DATA
+  std::string extra;        // EX_POWER
+  std::string baseLimited;  // "Y": the base data are limited
+
+  // Characters of POWER_DATA's fourth item (from 1) that grant what the
+  // server enforces itself.
+  static constexpr int kModify = 2;
+  static constexpr int kDelete = 3;
+  static constexpr int kAdd = 9;
+  // True when that character is "Y".
+  bool Allows(int character) const;
+};
+UserRights ReadUserRights(AppSession& session);
+
+// The condition of the rows of `table` the user may work on (UTF-8, the
+// suite's dialect, not yet rewritten); empty when the user is not limited.
+std::string LimitCondition(AppSession& session, const std::string& table);
 
 // args: key prefix, condition, out row count. Called under the session's
 // lock once a Connect was accepted. See app_server.h for the answer.

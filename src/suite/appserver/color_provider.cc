@@ -1,7 +1,9 @@
 #include "suite/appserver/color_provider.h"
 
 #include <algorithm>
+#include <chrono>
 #include <map>
+#include <mutex>
 
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/errors.h"
@@ -23,6 +25,41 @@ constexpr size_t kMaxCursors = 16;
 constexpr int kAllPageRows = 500;
 
 // The section of the document the single-table form paints from.
+// A colour condition is asked of every page of every user's grid: one
+// that needs longer than this is not worth the wait and is left out.
+constexpr int kColourTimeoutMs = 2000;
+// How long a condition that ran past that limit stays left out for
+// everybody; the data it ran on may change.
+constexpr auto kSlowConditionMemory = std::chrono::minutes(10);
+
+// Colour conditions that ran past their limit, by company, program and
+// condition, shared by every session of the process: the next user would
+// wait for them just the same.
+class SlowConditions {
+ public:
+  bool Known(const std::string& key) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = until_.find(key);
+    if (it == until_.end()) return false;
+    if (std::chrono::steady_clock::now() < it->second) return true;
+    until_.erase(it);
+    return false;
+  }
+  void Remember(const std::string& key) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    until_[key] = std::chrono::steady_clock::now() + kSlowConditionMemory;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::map<std::string, std::chrono::steady_clock::time_point> until_;
+};
+
+SlowConditions& Slow() {
+  static SlowConditions* conditions = new SlowConditions;
+  return *conditions;
+}
+
 constexpr char kComponentsXPath[] = "//colormanager/head/component[@enable=\"Y\"]";
 
 // A value of the colour text: its separator ";" must not occur inside.
@@ -183,6 +220,12 @@ std::vector<std::string> TColorProvider::Colour(const Layout& layout, Component&
   for (Condition& condition : component.conditions) {
     if (open.empty()) break;
     if (condition.broken) continue;
+    const std::string slowKey = session_->writer->Location() + '\x1f' + session_->company + '\x1f' +
+                                session_->programId + '\x1f' + condition.where;
+    if (Slow().Known(slowKey)) {
+      condition.broken = true;
+      continue;
+    }
     // Only the rows still without a colour, by their key values.
     std::string among;
     std::vector<Variant> params;
@@ -198,12 +241,16 @@ std::vector<std::string> TColorProvider::Colour(const Layout& layout, Component&
                       ") AND (" + among + ")";
     std::vector<std::vector<Variant>> met;
     try {
-      auto cursor = session_->gateway->QueryComposed(sql, params, session_->company);
+      auto cursor = session_->gateway->QueryComposed(sql, params, session_->company, kColourTimeoutMs);
       while (cursor->Next()) {
         std::vector<Variant> row;
         for (size_t k = 0; k < keyCount; ++k) row.push_back(cursor->Value(static_cast<int>(k)));
         met.push_back(std::move(row));
       }
+    } catch (const db::EStatementTimedOut&) {
+      Slow().Remember(slowKey);
+      condition.broken = true;
+      continue;
     } catch (const pellor::Exception&) {
       condition.broken = true;  // the database cannot run it: leave it out
       continue;

@@ -28,6 +28,8 @@
 // the page being delivered. A condition that the gateway refuses or the
 // database cannot run is left out (from then on, for that opening): the
 // records it would have coloured take the next condition that matches. A
+// condition runs for at most 2 seconds; one stopped there is left out for
+// every user of the process for the next ten minutes. A
 // document that is not well-formed XML gives no colour columns. Nothing of
 // this writes; a delta is refused.
 #ifndef PELLOR_SUITE_APPSERVER_COLOR_PROVIDER_H_

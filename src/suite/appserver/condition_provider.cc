@@ -57,6 +57,11 @@ std::optional<ConditionKey> KeyOf(const AppSession& session, const Variant& a, s
 // Empty when `key` may be written by the session's user, else the reason.
 std::string CheckConditionKey(const AppSession& session, const ConditionKey& key) {
   if (pellor::Trim(key.name).empty()) return "The name of the saved condition is empty";
+  // A name is shown in menus and written back into settings; a control
+  // character (NUL included) would cut or break it there.
+  for (unsigned char ch : key.name) {
+    if (ch < 0x20 || ch == 0x7F) return "The name of the saved condition holds a control character";
+  }
   if (pellor::WideToAnsi(pellor::Utf8ToWide(key.name), session.clientCodePage).size() > kMaxConditionNameBytes) {
     return "The name '" + key.name + "' is longer than 20 bytes";
   }

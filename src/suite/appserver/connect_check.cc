@@ -2,7 +2,8 @@
 
 namespace suite {
 
-int CheckConnect(db::Connection& writer, const std::string& user, const std::string& company) {
+int CheckConnect(db::Connection& writer, const std::string& user, const std::string& company,
+                 const std::string& program) {
   using pellor::Variant;
   if (writer.QueryValue("SELECT MA001 FROM QRNMA WHERE MA001 = ? AND MA004 = 'Y'", {Variant(user)}).IsBlank()) {
     return kConnectUnknownUser;
@@ -10,6 +11,11 @@ int CheckConnect(db::Connection& writer, const std::string& user, const std::str
   if (writer.QueryValue("SELECT MB001 FROM QRNMB WHERE MB001 = ?", {Variant(company)}).IsBlank()) {
     return kConnectUnknownCompany;
   }
+  pellor::Variant rights = writer.QueryValue(
+      "SELECT count(*) FROM ADMMF WHERE COMPANY = ? AND upper(MF003) = upper(?) AND "
+      "((MF002 = 'U' AND MF001 = ?) OR (MF002 = 'G' AND MF001 IN (SELECT MD002 FROM QRNMD WHERE MD001 = ?)))",
+      {Variant(company), Variant(program), Variant(user), Variant(user)});
+  if (rights.AsInteger() == 0) return kConnectNoRights;
   return kConnectAccepted;
 }
 

@@ -15,11 +15,16 @@ inline constexpr int kConnectAccepted = 0;
 inline constexpr int kConnectBadArguments = 1;
 inline constexpr int kConnectUnknownUser = 2;
 inline constexpr int kConnectUnknownCompany = 3;
+inline constexpr int kConnectNoRights = 4;
 
-// The answer to a Connect by `user` of `company` (UTF-8, not empty):
-// kConnectUnknownUser unless the user exists and is active,
-// kConnectUnknownCompany unless the company exists, else kConnectAccepted.
-int CheckConnect(db::Connection& writer, const std::string& user, const std::string& company);
+// The answer to a Connect by `user` of `company` for `program` (UTF-8, not
+// empty): kConnectUnknownUser unless the user exists and is active,
+// kConnectUnknownCompany unless the company exists, kConnectNoRights unless
+// the user or one of his groups has a rights row (ADMMF) for the program in
+// that company, else kConnectAccepted. Being a user of the suite is not
+// being one of every company.
+int CheckConnect(db::Connection& writer, const std::string& user, const std::string& company,
+                 const std::string& program);
 
 }  // namespace suite
 

@@ -50,7 +50,7 @@ Variant TLookupServer::Connect(const Variant& a) {
   std::string user = text(a[1]);
   std::string company = text(a[2]);
   if (program.empty() || user.empty() || company.empty()) return Variant(kConnectBadArguments);
-  if (int refused = CheckConnect(*session_.writer, user, company); refused != kConnectAccepted) {
+  if (int refused = CheckConnect(*session_.writer, user, company, program); refused != kConnectAccepted) {
     return Variant(refused);
   }
   session_.userId = user;

@@ -8,9 +8,10 @@
 //
 //   Connect (array: program ID, user ID, company ID, database name, flag,
 //            audit flag) → 0 accepted; 1 the argument is not such an array,
-//            2 no active user of that ID, 3 no company of that ID. A refused
-//            Connect ends the session opened before. The same answers as
-//            the application server's Connect.
+//            2 no active user of that ID, 3 no company of that ID, 4 no
+//            rights row of the user or his groups for the program in that
+//            company. A refused Connect ends the session opened before. The
+//            same answers as the application server's Connect.
 //   SimpleSql (SQL text, field list, database name, flag) → array of rows,
 //            each an array of values in field-list order (every column of
 //            the SELECT in its order when the list is empty). The SQL is a

@@ -5,6 +5,7 @@
 
 #include "platform/rtl/errors.h"
 #include "platform/rtl/strutils.h"
+#include "suite/appserver/base_limited.h"
 #include "suite/appserver/provider_support.h"
 #include "suite/db/client_text.h"
 
@@ -19,6 +20,8 @@ namespace {
 constexpr size_t kMaxCursors = 16;
 // Rows per page when a client asks for everything outstanding.
 constexpr int kAllPageRows = 1000;
+// Runs of a delta the backend broke off for a collision, before giving up.
+constexpr int kApplyAttempts = 4;
 
 // A client's value as the database is to hold it in `column`.
 Variant ToDatabase(const Variant& value, const db::ColumnDef& column, int codePage) {
@@ -76,6 +79,7 @@ class DeltaWriter {
               const std::vector<std::string>& fieldNames, db::Connection& writer, std::string company, int codePage)
       : def_(def),
         key_(std::move(key)),
+        flagColumn_(flag),
         companyColumn_(companyColumn),
         writer_(writer),
         company_(std::move(company)),
@@ -95,9 +99,47 @@ class DeltaWriter {
     for (int c : map_) deltaColumns_ += (deltaColumns_.empty() ? "" : ", ") + def_.columns[c].name;
     keyWhere_ = "COMPANY = ?";
     for (int k : key_) keyWhere_ += " AND " + def_.columns[k].name + " = ?";
+    versionWhere_ = keyWhere_ + (flagColumn_ >= 0 ? " AND FLAG = ?" : "");
+    lockRows_ = writer_.GetBackend() == db::Backend::kPostgres;
   }
 
+  // Locks the rows the delta modifies or deletes, in the order of their
+  // keys, before any is written: two deltas that touch the same rows in
+  // opposite orders would otherwise each hold one row and wait for the
+  // other's. A row whose key cannot be read is left to its own step, which
+  // refuses it. SQLite's write transaction holds the whole file already.
+  void LockRows(const std::vector<pellor::DeltaChange>& changes) const {
+    if (!lockRows_) return;
+    std::vector<std::pair<std::vector<std::string>, std::vector<Variant>>> keys;
+    for (const pellor::DeltaChange& change : changes) {
+      if (change.kind == pellor::ukInsert) continue;
+      try {
+        std::vector<Variant> key = KeyOf(change.originals);
+        std::vector<std::string> order;
+        for (const Variant& v : key) order.push_back(pellor::VarToStr(v));
+        keys.emplace_back(std::move(order), std::move(key));
+      } catch (const pellor::Exception&) {
+      }
+    }
+    std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& key : keys) {
+      writer_.Query("SELECT 1 FROM " + def_.name + " WHERE " + keyWhere_ + " FOR UPDATE", key.second);
+    }
+  }
+
+  // What the user may do, as the server hands it out in SvrData: the add,
+  // modify and delete rights, and the condition (rewritten) of the rows he
+  // may work on, empty when his base data are not limited.
+  struct Rights {
+    bool add = false;
+    bool modify = false;
+    bool remove = false;
+    std::string limit;
+  };
+  void SetRights(Rights rights) { rights_ = std::move(rights); }
+
   void Apply(const pellor::DeltaChange& change) {
+    CheckRight(change.kind);
     switch (change.kind) {
       case pellor::ukInsert: Insert(change); break;
       case pellor::ukModify: Modify(change); break;
@@ -106,6 +148,27 @@ class DeltaWriter {
   }
 
  private:
+  // A right the user lacks refuses the row before anything is read.
+  void CheckRight(pellor::TUpdateKind kind) const {
+    const bool allowed = kind == pellor::ukInsert ? rights_.add : kind == pellor::ukModify ? rights_.modify : rights_.remove;
+    if (allowed) return;
+    const char* what = kind == pellor::ukInsert ? "add" : kind == pellor::ukModify ? "change" : "delete";
+    throw pellor::ERowRefused(pellor::kApplyErrorNotAllowed,
+                              std::string("You have no right to ") + what + " records in this program");
+  }
+
+  // A limited user works only on rows that meet his limit: the row he read
+  // and the row he leaves behind. Checked on the writer, inside the row's
+  // savepoint, so a refused row takes back what it wrote.
+  void CheckLimit(const std::vector<Variant>& key) const {
+    if (rights_.limit.empty()) return;
+    auto cursor =
+        writer_.Query("SELECT 1 FROM " + def_.name + " WHERE " + keyWhere_ + " AND (" + rights_.limit + ")", key);
+    if (!cursor->Next()) {
+      throw pellor::ERowRefused(pellor::kApplyErrorNotAllowed, "The record lies outside your base-data limit");
+    }
+  }
+
   // An insert lands in the session's company under a key no row holds yet;
   // a NOT NULL column left empty takes its default, or refuses the row.
   void Insert(const pellor::DeltaChange& change) {
@@ -128,56 +191,93 @@ class DeltaWriter {
       params.push_back(v);
     }
     writer_.Execute("INSERT INTO " + def_.name + " (" + columns + ") VALUES (" + marks + ")", params);
+    CheckLimit(key);
   }
 
   // A delete removes exactly the row the client read.
   void Delete(const pellor::DeltaChange& change) {
     std::vector<Variant> key = KeyOf(change.originals);
-    CheckUnchanged(change, key);
-    writer_.Execute("DELETE FROM " + def_.name + " WHERE " + keyWhere_, key);
+    StoredRow stored = CheckUnchanged(change, key);
+    CheckLimit(key);
+    WriteVersion("DELETE FROM " + def_.name, {}, key, stored);
   }
 
   // A modify writes only the changed columns of the row the client read,
   // never COMPANY, and may move the row only to a key no row holds.
   void Modify(const pellor::DeltaChange& change) {
     std::vector<Variant> key = KeyOf(change.originals);
-    Variant stored = CheckUnchanged(change, key);
+    StoredRow stored = CheckUnchanged(change, key);
+    CheckLimit(key);
     CheckCompany(change.values);
     std::string sets;
     std::vector<Variant> params;
     std::vector<Variant> newValues = change.originals;
     newValues.resize(map_.size());
     bool keyChanged = false;
+    bool flagChanged = false;
     for (size_t j = 0; j < map_.size() && j < change.values.size(); ++j) {
       if (j >= change.changed.size() || !change.changed[j] || map_[j] == companyColumn_) continue;
+      // FLAG is the server's to advance; a client's new value only says the
+      // row is to be written.
+      if (map_[j] == flagColumn_) {
+        flagChanged = true;
+        continue;
+      }
       const db::ColumnDef& column = def_.columns[map_[j]];
       Variant v = ToDatabase(change.values[j], column, codePage_);
       if (v.IsNull() && column.notNull) {
-        throw pellor::ERowRefused(pellor::kApplyErrorInvalid, "The field " + column.name + " needs a value", stored);
+        throw pellor::ERowRefused(pellor::kApplyErrorInvalid, "The field " + column.name + " needs a value",
+                                  stored.row);
       }
       newValues[j] = change.values[j];
       if (std::find(key_.begin(), key_.end(), map_[j]) != key_.end()) keyChanged = true;
       sets += (sets.empty() ? "" : ", ") + column.name + " = ?";
       params.push_back(v);
     }
-    if (sets.empty()) return;
+    if (sets.empty() && !flagChanged) return;
     if (keyChanged) {
       std::vector<Variant> newKey = KeyOf(newValues);
-      if (newKey != key && !CurrentRow(newKey).IsEmpty()) pellor::RefuseKeyViolation(stored);
+      if (newKey != key && !CurrentRow(newKey).IsEmpty()) pellor::RefuseKeyViolation(stored.row);
     }
-    params.insert(params.end(), key.begin(), key.end());
-    writer_.Execute("UPDATE " + def_.name + " SET " + sets + " WHERE " + keyWhere_, params);
+    if (flagColumn_ >= 0) sets += (sets.empty() ? "" : ", ") + std::string(db::kAdvanceFlagSql);
+    if (sets.empty()) return;
+    WriteVersion("UPDATE " + def_.name + " SET " + sets, params, key, stored);
+    CheckLimit(keyChanged ? KeyOf(newValues) : key);
   }
 
+  struct StoredRow {
+    Variant row;   // in delta order, as the client reads it
+    Variant flag;  // FLAG as the database holds it; empty without the column
+  };
+
   // The optimistic check of the protocol (provider.h): the row under the
-  // original key must still be the version the client read. Returns it.
-  Variant CheckUnchanged(const pellor::DeltaChange& change, const std::vector<Variant>& key) const {
-    Variant stored = CurrentRow(key);
-    if (stored.IsEmpty()) pellor::RefuseChangedRow(Variant());
-    if (!pellor::RowUnchanged(stored.Elements(), change.originals, {}, flagPosition_, codePage_)) {
-      pellor::RefuseChangedRow(stored);
+  // original key must still be the version the client read. Returns it,
+  // locked to the transaction where the backend locks rows.
+  StoredRow CheckUnchanged(const pellor::DeltaChange& change, const std::vector<Variant>& key) const {
+    auto cursor = writer_.Query("SELECT " + deltaColumns_ + (flagColumn_ >= 0 ? ", FLAG" : "") + " FROM " +
+                                    def_.name + " WHERE " + keyWhere_ + (lockRows_ ? " FOR UPDATE" : ""),
+                                key);
+    if (!cursor->Next()) pellor::RefuseChangedRow(Variant());
+    std::vector<Variant> values;
+    for (size_t j = 0; j < map_.size(); ++j) values.push_back(cursor->Value(static_cast<int>(j)));
+    StoredRow stored;
+    if (flagColumn_ >= 0) stored.flag = cursor->Value(static_cast<int>(map_.size()));
+    stored.row = ClientRow(std::move(values), codePage_);
+    if (!pellor::RowUnchanged(stored.row.Elements(), change.originals, {}, flagPosition_, codePage_)) {
+      pellor::RefuseChangedRow(stored.row);
     }
     return stored;
+  }
+
+  // Runs the UPDATE or DELETE `head` for the row under `key` only while it
+  // still holds the checked version: the check is part of the statement, so
+  // no other writer can slip in between, whatever the backend's isolation.
+  // No row changed means another user got there first.
+  void WriteVersion(const std::string& head, std::vector<Variant> params, const std::vector<Variant>& key,
+                    const StoredRow& stored) const {
+    params.insert(params.end(), key.begin(), key.end());
+    if (flagColumn_ >= 0) params.push_back(stored.flag);
+    if (writer_.Execute(head + " WHERE " + versionWhere_, params) == 0) pellor::RefuseChangedRow(CurrentRow(key));
   }
 
   // A row given for another company is refused rather than silently moved.
@@ -217,6 +317,7 @@ class DeltaWriter {
 
   const db::TableDef& def_;
   const std::vector<int> key_;
+  const int flagColumn_;
   const int companyColumn_;
   db::Connection& writer_;
   const std::string company_;
@@ -226,7 +327,48 @@ class DeltaWriter {
   int companyPosition_ = -1;
   std::string deltaColumns_;
   std::string keyWhere_;
+  std::string versionWhere_;  // keyWhere_ and the stored FLAG
+  bool lockRows_ = false;
+  Rights rights_;
 };
+
+// A collision the backend broke the transaction off for, carried past
+// TryApplyRow, which would take it for a refusal of the row.
+struct TransactionBrokenOff {};
+
+// One attempt at a delta, in one transaction: each row in a savepoint of its
+// own, so that a row the backend refuses takes back only its own statements
+// and the transaction stays usable.
+pellor::ApplyResult ApplyOnce(DeltaWriter& rows, db::Connection& writer, const pellor::Delta& delta,
+                              int maxErrors) {
+  pellor::ApplyResult result;
+  db::WriteTransaction transaction(writer);
+  try {
+    rows.LockRows(delta.changes);
+    for (const pellor::DeltaChange& change : delta.changes) {
+      writer.Execute("SAVEPOINT pellor_row");
+      std::optional<pellor::ERowRefused> refusal = pellor::TryApplyRow([&] {
+        try {
+          rows.Apply(change);
+        } catch (const db::ETransactionConflict&) {
+          throw TransactionBrokenOff{};
+        }
+      });
+      if (!refusal) {
+        writer.Execute("RELEASE SAVEPOINT pellor_row");
+        continue;
+      }
+      writer.Execute("ROLLBACK TO SAVEPOINT pellor_row");
+      writer.Execute("RELEASE SAVEPOINT pellor_row");
+      if (!pellor::RecordRefusal(result, change, *refusal, maxErrors)) break;
+    }
+  } catch (const TransactionBrokenOff&) {
+    throw db::ETransactionConflict("broken off");  // the destructor rolls back
+  }
+  result.errorCount = static_cast<int>(result.errors.size());
+  if (result.committed) transaction.Commit();  // otherwise the destructor rolls back
+  return result;
+}
 
 }  // namespace
 
@@ -278,6 +420,11 @@ pellor::ProviderOpenResult TMainProvider::Open(const Variant& condition, const V
   if (pellor::Trim(spec.condition).empty() && pellor::Trim(spec.order).empty()) {
     spec.condition = pendingCondition_;
     spec.order = pendingOrder_;
+  }
+  // A limited user reads only the rows of his limit, whatever he asks for;
+  // the colours follow the same rows.
+  if (const std::string limit = LimitCondition(*session_, table.def->name); !limit.empty()) {
+    spec.condition = "(" + limit + ")" + (pellor::Trim(spec.condition).empty() ? "" : " AND (" + spec.condition + ")");
   }
   Query query{spec.condition, spec.order};
   OpenCursor cursor;
@@ -357,28 +504,26 @@ void TMainProvider::Reset() {
 pellor::ApplyResult TMainProvider::ApplyUpdates(const pellor::Delta& delta, int maxErrors) {
   std::lock_guard<std::mutex> lock(session_->mutex);
   Table table = MainTable();
-  db::Connection& writer = *session_->writer;
-  DeltaWriter rows(*table.def, table.key, table.flag, table.company, delta.fieldNames, writer, session_->company,
-                   session_->clientCodePage);
-
-  pellor::ApplyResult result;
-  db::WriteTransaction transaction(writer);
-  for (const pellor::DeltaChange& change : delta.changes) {
-    // Each row in a savepoint of its own: a row the backend refuses takes
-    // back only its own statements, and the transaction stays usable.
-    writer.Execute("SAVEPOINT pellor_row");
-    std::optional<pellor::ERowRefused> refusal = pellor::TryApplyRow([&] { rows.Apply(change); });
-    if (!refusal) {
-      writer.Execute("RELEASE SAVEPOINT pellor_row");
-      continue;
+  DeltaWriter rows(*table.def, table.key, table.flag, table.company, delta.fieldNames, *session_->writer,
+                   session_->company, session_->clientCodePage);
+  const UserRights rights = ReadUserRights(*session_);
+  const std::string limit = LimitCondition(*session_, table.def->name);
+  rows.SetRights({rights.Allows(UserRights::kAdd), rights.Allows(UserRights::kModify),
+                  rights.Allows(UserRights::kDelete),
+                  limit.empty() ? std::string() : session_->gateway->RewriteCondition(limit)});
+  // The backend may still break the transaction off for a collision the
+  // row order cannot prevent (an insert beside another's); nothing of it
+  // stays, so it is run again a few times before the client hears of it.
+  for (int attempt = 1;; ++attempt) {
+    try {
+      return ApplyOnce(rows, *session_->writer, delta, maxErrors);
+    } catch (const db::ETransactionConflict&) {
+      if (attempt == kApplyAttempts) {
+        throw pellor::EDatabaseError("The save collided with other users' saves " + pellor::IntToStr(attempt) +
+                                     " times; nothing was saved, try again");
+      }
     }
-    writer.Execute("ROLLBACK TO SAVEPOINT pellor_row");
-    writer.Execute("RELEASE SAVEPOINT pellor_row");
-    if (!pellor::RecordRefusal(result, change, *refusal, maxErrors)) break;
   }
-  result.errorCount = static_cast<int>(result.errors.size());
-  if (result.committed) transaction.Commit();  // otherwise the destructor rolls back
-  return result;
 }
 
 }  // namespace suite

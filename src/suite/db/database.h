@@ -25,9 +25,19 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/rtl/errors.h"
 #include "platform/rtl/variant.h"
 
 namespace suite::db {
+
+// The backend broke a transaction off because it collided with another one
+// (a deadlock or a serialization failure). Nothing of it stays; the same
+// work may simply be run again. The message is ours: the backend's own
+// names processes and tuples, which are no business of a client.
+PELLOR_DECLARE_ERROR(ETransactionConflict, pellor::EDatabaseError);
+
+// A statement ran past the time it was given and was stopped.
+PELLOR_DECLARE_ERROR(EStatementTimedOut, pellor::EDatabaseError);
 
 enum class Backend { kSqlite, kPostgres };
 
@@ -62,6 +72,11 @@ class Statement {
   // Runs the statement and returns its rows. A statement may be run again
   // after its cursor is gone; bindings stay until replaced.
   virtual std::unique_ptr<Cursor> Query() = 0;
+  // The same, for a result that may be too large to hold: rows come from the
+  // backend as they are read, and a cursor let go early stops the query.
+  // Until the cursor is gone its connection runs nothing else. SQLite steps
+  // row by row anyway.
+  virtual std::unique_ptr<Cursor> QueryRowByRow() { return Query(); }
   // Runs a statement that returns no rows; the result is the number of rows
   // it changed.
   virtual int64_t Execute() = 0;
@@ -71,6 +86,9 @@ class Connection {
  public:
   virtual ~Connection() = default;
   virtual Backend GetBackend() const = 0;
+  // Which database this is, the same for every connection to it: "SQLite
+  // file <path>" or "PostgreSQL database <name> on <host>:<port>".
+  virtual std::string Location() const = 0;
   virtual std::unique_ptr<Statement> Prepare(std::string_view sql) = 0;
 
   // Transactions do not nest. `BeginWrite` takes the write lock at once

@@ -24,52 +24,69 @@ constexpr Oid kNumericOid = 1700;
 
 using ResultPtr = std::unique_ptr<PGresult, void (*)(PGresult*)>;
 
-std::string ResultError(const PGresult* result, PGconn* conn) {
-  std::string message = result ? PQresultErrorMessage(result) : PQerrorMessage(conn);
+// Raises the error of a failed statement: ETransactionConflict for a
+// deadlock or a serialization failure, EStatementTimedOut for a statement
+// cancelled (by its timeout, or by a cursor let go), else EDatabaseError
+// with the backend's primary message.
+[[noreturn]] void RaiseResultError(const PGresult* result, PGconn* conn) {
+  const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+  if (state != nullptr && (std::string_view(state) == "40P01" || std::string_view(state) == "40001")) {
+    throw ETransactionConflict("the transaction collided with another user's and was taken back");
+  }
+  // Only the primary message: the detail, hint and context lines name
+  // processes, tuples and other rows' keys, which are no business of a
+  // client that reads the text.
+  const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+  std::string message = primary ? primary : result ? PQresultErrorMessage(result) : PQerrorMessage(conn);
   if (message.empty()) message = PQerrorMessage(conn);
-  return pellor::Trim(message);
+  if (state != nullptr && std::string_view(state) == "57014") throw EStatementTimedOut(pellor::Trim(message));
+  throw pellor::EDatabaseError(pellor::Trim(message));
+}
+
+// The value at (row, column) of a result, typed as SQLite would answer it.
+pellor::Variant ValueAt(PGresult* r, int row, int column) {
+  if (PQgetisnull(r, row, column)) return pellor::Variant::Null();
+  const char* text = PQgetvalue(r, row, column);
+  switch (PQftype(r, column)) {
+    case kBoolOid:
+      // SQLite has no booleans and answers 1 or 0; so does this side.
+      return pellor::Variant(static_cast<int64_t>(text[0] == 't' ? 1 : 0));
+    case kInt2Oid:
+    case kInt4Oid:
+    case kInt8Oid:
+    case kOidOid:
+      return pellor::Variant(static_cast<int64_t>(std::strtoll(text, nullptr, 10)));
+    case kFloat4Oid:
+    case kFloat8Oid:
+      return pellor::Variant(std::strtod(text, nullptr));
+    case kNumericOid: {
+      // Sums of integers come back as numeric; keep them integers as
+      // SQLite does.
+      if (auto integer = pellor::TryStrToInt64(text)) return pellor::Variant(*integer);
+      return pellor::Variant(std::strtod(text, nullptr));
+    }
+    default:
+      return pellor::Variant(std::string(text, PQgetlength(r, row, column)));
+  }
+}
+
+std::vector<std::string> ColumnNames(PGresult* r) {
+  std::vector<std::string> names;
+  for (int i = 0; i < PQnfields(r); ++i) names.emplace_back(PQfname(r, i));
+  return names;
 }
 
 class PostgresCursor : public Cursor {
  public:
-  explicit PostgresCursor(ResultPtr result) : result_(std::move(result)) {
-    PGresult* r = result_.get();
-    rows_ = PQntuples(r);
-    for (int i = 0; i < PQnfields(r); ++i) {
-      names_.emplace_back(PQfname(r, i));
-      types_.push_back(PQftype(r, i));
-    }
-  }
+  explicit PostgresCursor(ResultPtr result)
+      : result_(std::move(result)), rows_(PQntuples(result_.get())), names_(ColumnNames(result_.get())) {}
 
   bool Next() override { return ++row_ < rows_; }
   int ColumnCount() const override { return static_cast<int>(names_.size()); }
   const std::string& ColumnName(int column) const override { return names_.at(column); }
   pellor::Variant Value(int column) const override {
-    PGresult* r = result_.get();
     if (row_ < 0 || row_ >= rows_) throw pellor::EDatabaseError("no current row");
-    if (PQgetisnull(r, row_, column)) return pellor::Variant::Null();
-    const char* text = PQgetvalue(r, row_, column);
-    switch (types_.at(column)) {
-      case kBoolOid:
-        // SQLite has no booleans and answers 1 or 0; so does this side.
-        return pellor::Variant(static_cast<int64_t>(text[0] == 't' ? 1 : 0));
-      case kInt2Oid:
-      case kInt4Oid:
-      case kInt8Oid:
-      case kOidOid:
-        return pellor::Variant(static_cast<int64_t>(std::strtoll(text, nullptr, 10)));
-      case kFloat4Oid:
-      case kFloat8Oid:
-        return pellor::Variant(std::strtod(text, nullptr));
-      case kNumericOid: {
-        // Sums of integers come back as numeric; keep them integers as
-        // SQLite does.
-        if (auto integer = pellor::TryStrToInt64(text)) return pellor::Variant(*integer);
-        return pellor::Variant(std::strtod(text, nullptr));
-      }
-      default:
-        return pellor::Variant(std::string(text, PQgetlength(r, row_, column)));
-    }
+    return ValueAt(result_.get(), row_, column);
   }
 
  private:
@@ -77,7 +94,69 @@ class PostgresCursor : public Cursor {
   int rows_ = 0;
   int row_ = -1;
   std::vector<std::string> names_;
-  std::vector<Oid> types_;
+};
+
+// Rows of a query sent in single-row mode, taken from the connection one at
+// a time. A cursor let go before the last row cancels the query and reads
+// what is still on its way, so that the connection is usable again.
+class PostgresRowCursor : public Cursor {
+ public:
+  explicit PostgresRowCursor(PGconn* conn) : conn_(conn), current_(nullptr, PQclear) {
+    Take();  // the first row, or the end; either describes the columns
+    names_ = ColumnNames(current_.get());
+    pending_ = !done_;
+  }
+  ~PostgresRowCursor() override {
+    if (finished_) return;
+    if (PGcancel* cancel = PQgetCancel(conn_)) {
+      char error[256];
+      PQcancel(cancel, error, sizeof error);
+      PQfreeCancel(cancel);
+    }
+    Drain();
+  }
+
+  bool Next() override {
+    if (pending_) {
+      pending_ = false;
+      return true;
+    }
+    if (!done_) Take();
+    return !done_;
+  }
+  int ColumnCount() const override { return static_cast<int>(names_.size()); }
+  const std::string& ColumnName(int column) const override { return names_.at(column); }
+  pellor::Variant Value(int column) const override {
+    if (done_ || !current_) throw pellor::EDatabaseError("no current row");
+    return ValueAt(current_.get(), 0, column);
+  }
+
+ private:
+  void Take() {
+    current_.reset(PQgetResult(conn_));
+    ExecStatusType status = current_ ? PQresultStatus(current_.get()) : PGRES_FATAL_ERROR;
+    if (status == PGRES_SINGLE_TUPLE) return;
+    done_ = true;
+    if (status == PGRES_TUPLES_OK) {
+      Drain();
+      return;
+    }
+    ResultPtr failed = std::move(current_);
+    current_ = ResultPtr(nullptr, PQclear);
+    Drain();
+    RaiseResultError(failed.get(), conn_);
+  }
+  void Drain() {
+    while (PGresult* rest = PQgetResult(conn_)) PQclear(rest);
+    finished_ = true;
+  }
+
+  PGconn* conn_;
+  ResultPtr current_;
+  std::vector<std::string> names_;
+  bool pending_ = false;  // the first row, taken to learn the columns, is not yet handed out
+  bool done_ = false;
+  bool finished_ = false;
 };
 
 class PostgresStatement : public Statement {
@@ -133,28 +212,43 @@ class PostgresStatement : public Statement {
     ResultPtr result = Run();
     if (PQresultStatus(result.get()) != PGRES_TUPLES_OK &&
         PQresultStatus(result.get()) != PGRES_COMMAND_OK) {
-      throw pellor::EDatabaseError(ResultError(result.get(), connection_.Handle()));
+      RaiseResultError(result.get(), connection_.Handle());
     }
     return std::make_unique<PostgresCursor>(std::move(result));
+  }
+
+  std::unique_ptr<Cursor> QueryRowByRow() override {
+    std::vector<const char*> pointers = Pointers();
+    if (!PQsendQueryParams(connection_.Handle(), sql_.c_str(), static_cast<int>(values_.size()), nullptr,
+                           pointers.data(), nullptr, nullptr, 0) ||
+        !PQsetSingleRowMode(connection_.Handle())) {
+      RaiseResultError(nullptr, connection_.Handle());
+    }
+    return std::make_unique<PostgresRowCursor>(connection_.Handle());
   }
 
   int64_t Execute() override {
     ResultPtr result = Run();
     ExecStatusType status = PQresultStatus(result.get());
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
-      throw pellor::EDatabaseError(ResultError(result.get(), connection_.Handle()));
+      RaiseResultError(result.get(), connection_.Handle());
     }
     return pellor::TryStrToInt64(PQcmdTuples(result.get())).value_or(0);
   }
 
  private:
-  ResultPtr Run() {
+  std::vector<const char*> Pointers() const {
     std::vector<const char*> pointers(values_.size());
     for (size_t i = 0; i < values_.size(); ++i) pointers[i] = isNull_[i] ? nullptr : values_[i].c_str();
+    return pointers;
+  }
+
+  ResultPtr Run() {
+    std::vector<const char*> pointers = Pointers();
     PGresult* result = PQexecParams(connection_.Handle(), sql_.c_str(),
                                     static_cast<int>(values_.size()), nullptr, pointers.data(),
                                     nullptr, nullptr, 0);
-    if (!result) throw pellor::EDatabaseError(ResultError(nullptr, connection_.Handle()));
+    if (!result) RaiseResultError(nullptr, connection_.Handle());
     return ResultPtr(result, PQclear);
   }
 
@@ -217,6 +311,10 @@ PostgresConnection::PostgresConnection(const PostgresParams& params) {
 }
 
 PostgresConnection::~PostgresConnection() { PQfinish(conn_); }
+
+std::string PostgresConnection::Location() const {
+  return std::string("PostgreSQL database ") + PQdb(conn_) + " on " + PQhost(conn_) + ":" + PQport(conn_);
+}
 
 std::unique_ptr<Statement> PostgresConnection::Prepare(std::string_view sql) {
   int count = 0;

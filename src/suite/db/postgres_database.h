@@ -6,7 +6,9 @@
 // protocol also refuses a text of two statements on the server's side.
 //
 // Results are read whole into memory; the queries of this system are paged
-// by key (see keyset.h), so a result is a page, not a table.
+// by key (see keyset.h), so a result is a page, not a table. Client SQL,
+// whose result may be anything, is read row by row (QueryRowByRow), so the
+// gateway can stop it at its budget.
 #ifndef PELLOR_SUITE_DB_POSTGRES_DATABASE_H_
 #define PELLOR_SUITE_DB_POSTGRES_DATABASE_H_
 
@@ -31,6 +33,7 @@ class PostgresConnection : public Connection {
   bool InTransaction() const override;
 
   PGconn* Handle() const { return conn_; }
+  std::string Location() const override;
   // The role this session logged in as.
   std::string SessionUser();
 

@@ -1,6 +1,7 @@
 #include "suite/db/schema.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/errors.h"
@@ -339,7 +340,15 @@ std::vector<std::string> Catalogue::CreateStatementsFor(
   return statements;
 }
 
+std::optional<int> StoredSchemaVersion(Connection& connection) {
+  if (!TableExists(connection, kVersionTable)) return std::nullopt;
+  return connection.QueryValue(std::string("SELECT max(SV001) FROM ") + kVersionTable).AsInteger();
+}
+
 SchemaState EnsureSchema(Connection& writer, const Catalogue& catalogue, std::string_view seedSql) {
+  // Every connection of a running site passes here; the check alone takes
+  // no write lock, so a new client never waits behind another's save.
+  if (StoredSchemaVersion(writer) == catalogue.Version()) return SchemaState::kReused;
   WriteTransaction transaction(writer);
   if (writer.GetBackend() == Backend::kPostgres) {
     // Two servers starting together on a new database: the second waits

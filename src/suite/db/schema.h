@@ -11,6 +11,7 @@
 #define PELLOR_SUITE_DB_SCHEMA_H_
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -54,6 +55,11 @@ struct IndexDef {
 
 // The seven stamps every table carries.
 const std::vector<std::string>& StampColumns();
+
+// The assignment by which the server moves a row's version stamp on every
+// change it writes: FLAG counts 0 to 999 and starts again, so a client's
+// original FLAG identifies the version it read however that client counts.
+inline constexpr char kAdvanceFlagSql[] = "FLAG = CASE WHEN FLAG >= 999 THEN 0 ELSE FLAG + 1 END";
 
 class Catalogue {
  public:
@@ -103,6 +109,10 @@ SchemaState EnsureSchema(Connection& writer, const Catalogue& catalogue, std::st
 
 // The same with the built-in description and seed data.
 SchemaState EnsureSchema(Connection& writer);
+
+// The schema version a database records; nothing when it holds no version
+// table (a new database, or one the server never made).
+std::optional<int> StoredSchemaVersion(Connection& connection);
 
 }  // namespace suite::db
 

@@ -40,6 +40,19 @@ ServerDatabase OpenServerDatabase(const AppServerOptions& options) {
 
   if (profile.backend == db::Backend::kSqlite) {
     std::string path = (std::filesystem::path(root) / options.databaseFile).string();
+    // Only a missing file becomes a new site. A file that is there but holds
+    // no server schema (emptied by a failed copy, or some other database) is
+    // somebody's data or its remains: seeding it would bury that. It is
+    // looked at read-only, so that a refused file stays as it was.
+    if (std::filesystem::exists(path, error)) {
+      const bool empty = std::filesystem::file_size(path, error) == 0;
+      if (empty || !db::StoredSchemaVersion(*db::OpenSqlite(path, true))) {
+        throw pellor::EDatabaseError("The database file " + path +
+                                     " exists but holds no schema of this server (no PELLOR_SCHEMA table" +
+                                     (empty ? ", the file is empty" : "") +
+                                     "); move it away to have a new site created there");
+      }
+    }
     database.writer = db::OpenSqlite(path);
     db::EnsureSchema(*database.writer);
     database.confined = db::OpenSqlite(path, true);

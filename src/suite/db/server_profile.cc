@@ -1,7 +1,11 @@
 #include "suite/db/server_profile.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <optional>
 
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/errors.h"
@@ -43,6 +47,18 @@ bool DecodeProfilePassword(std::string_view encoded, std::string& plain) {
 ServerProfile ReadServerProfile(const std::string& serverRoot) {
   ServerProfile profile;
   profile.fileName = (std::filesystem::path(serverRoot) / kServerProfileName).string();
+  // A missing profile means the defaults; one that is there but cannot be
+  // read would silently mean them too, on the wrong database.
+  std::error_code error;
+  if (std::filesystem::exists(profile.fileName, error)) {
+    if (!std::filesystem::is_regular_file(profile.fileName, error)) {
+      throw pellor::EDatabaseError("The server profile " + profile.fileName + " cannot be read: it is no file");
+    }
+    if (!std::ifstream(profile.fileName)) {
+      throw pellor::EDatabaseError("The server profile " + profile.fileName + " cannot be read: " +
+                                   std::strerror(errno));
+    }
+  }
   pellor::TIniFile file(profile.fileName);
   const char* kDbe = "DBE Setting";
 
@@ -60,7 +76,15 @@ ServerProfile ReadServerProfile(const std::string& serverRoot) {
                                  profile.fileName + " cannot be decoded: it is not a stored password");
   }
   profile.mainConnectionTimeOut = std::max(0, file.ReadInteger(kDbe, "MainConnectionTimeOut", 0));
-  profile.serverPort = file.ReadInteger("DBPasswordCtrl", "ServerPort", kDefaultServerPort);
+  std::string port = pellor::Trim(file.ReadString("DBPasswordCtrl", "ServerPort", ""));
+  if (!port.empty()) {
+    std::optional<int> number = AllDigits(port) && port.size() <= 5 ? pellor::TryStrToInt(port) : std::nullopt;
+    if (!number || *number < 1 || *number > 65535) {
+      throw pellor::EDatabaseError("ServerPort '" + port + "' ([DBPasswordCtrl]) in " + profile.fileName +
+                                   " is no port from 1 to 65535");
+    }
+    profile.serverPort = *number;
+  }
   return profile;
 }
 

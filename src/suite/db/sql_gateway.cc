@@ -1,11 +1,13 @@
 #include "suite/db/sql_gateway.h"
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <set>
 
 #include "platform/rtl/errors.h"
 #include "platform/rtl/strutils.h"
+#include "suite/db/client_text.h"
 #include "suite/db/postgres_database.h"
 #include "suite/db/sqlite_database.h"
 
@@ -187,6 +189,10 @@ void CheckName(Rewriting& r, size_t k, const std::string& name, int depth) {
     Refuse("the schema-qualified name " + name + ".");
   }
   if (word.starts_with("SQLITE_") || word.starts_with("PG_")) Refuse("the system object " + name);
+  // SQLite's table-valued PRAGMA functions and its page statistics read the
+  // file's make-up, not a company's rows.
+  if (word.starts_with("PRAGMA_")) Refuse("the PRAGMA function " + name);
+  if (word == "DBSTAT") Refuse("the page statistics table " + name);
   if (InSet(ForbiddenWords(), word)) Refuse(word + " is not allowed in client SQL");
   if (r.fragment && depth == 0 && InSet(ClauseWords(), word)) {
     Refuse(word + " outside parentheses in a condition or an order");
@@ -479,11 +485,29 @@ const TableDef& WritableTable(const Catalogue& catalogue, const ClientWrite& wri
   const TableDef* table = catalogue.FindTable(write.table);
   if (!table) Refuse("the unknown table " + write.table);
   if (table->scope != TableScope::kCompany) Refuse("table " + table->name + " cannot be written by client SQL");
-  for (const std::string& column : write.setColumns) {
-    if (!table->FindColumn(column)) Refuse("the unknown column " + column + " of " + table->name);
-    if (pellor::SameText(column, "COMPANY")) Refuse("moving rows to another company");
+  for (size_t i = 0; i < write.setColumns.size(); ++i) {
+    const ColumnDef* column = table->FindColumn(write.setColumns[i]);
+    if (!column) Refuse("the unknown column " + write.setColumns[i] + " of " + table->name);
+    if (pellor::SameText(column->name, "COMPANY")) Refuse("moving rows to another company");
+    const pellor::Variant& value = write.setValues[i];
+    if (column->type == ColumnType::kVarchar && value.IsText() &&
+        Utf8CharacterCount(value.AsString()) > static_cast<size_t>(column->size)) {
+      Refuse("the value of " + column->name + " is longer than " + std::to_string(column->size) + " characters");
+    }
   }
   return *table;
+}
+
+// FLAG is the server's: every row a write changes gets its next version
+// (kAdvanceFlagSql), whatever the client set, so that a save of the version
+// read before this write is refused rather than overwriting it.
+void LeaveFlagToServer(ClientWrite& write) {
+  for (size_t i = write.setColumns.size(); i-- > 0;) {
+    if (pellor::SameText(write.setColumns[i], "FLAG")) {
+      write.setColumns.erase(write.setColumns.begin() + static_cast<std::ptrdiff_t>(i));
+      write.setValues.erase(write.setValues.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  }
 }
 
 std::string KeyList(const TableDef& table) {
@@ -492,17 +516,23 @@ std::string KeyList(const TableDef& table) {
   return list;
 }
 
-// The change of one row chosen by its primary key, the SET values bound
-// before the key's.
-std::string ChangeByKey(const TableDef& table, const ClientWrite& write) {
+std::string KeyMatch(const TableDef& table) {
   std::string keyMatch;
   for (const std::string& key : table.primaryKey) keyMatch += (keyMatch.empty() ? "" : " AND ") + key + " = ?";
-  if (write.isDelete) return "DELETE FROM " + table.name + " WHERE " + keyMatch;
+  return keyMatch;
+}
+
+// The change of one row chosen by its primary key and still at the version
+// chosen, the SET values bound before the key's and the FLAG's.
+std::string ChangeByKey(const TableDef& table, const ClientWrite& write) {
+  const std::string where = " WHERE " + KeyMatch(table) + " AND FLAG = ?";
+  if (write.isDelete) return "DELETE FROM " + table.name + where;
   std::string assignments;
   for (const std::string& column : write.setColumns) {
     assignments += (assignments.empty() ? "" : ", ") + table.FindColumn(column)->name + " = ?";
   }
-  return "UPDATE " + table.name + " SET " + assignments + " WHERE " + keyMatch;
+  assignments += (assignments.empty() ? "" : ", ") + std::string(kAdvanceFlagSql);
+  return "UPDATE " + table.name + " SET " + assignments + where;
 }
 
 // Rows read whole, so that a confined statement is over when the gateway
@@ -526,19 +556,38 @@ class BufferedCursor : public Cursor {
   int64_t row_ = -1;
 };
 
-std::unique_ptr<Cursor> ReadAll(Cursor& cursor, const Catalogue& catalogue, int maxRows) {
+// What a value costs in the budget: its text, or a number's width.
+size_t BytesOf(const pellor::Variant& value) {
+  return value.Type() == pellor::VarType::kString ? value.RawString().size() + 8 : 16;
+}
+
+// Reads every row, stopping as soon as the rows or their bytes pass the
+// options' budgets: the refusal comes before the result is in memory.
+std::unique_ptr<Cursor> ReadAll(Cursor& cursor, const Catalogue& catalogue, const GatewayOptions& options) {
   auto buffered = std::make_unique<BufferedCursor>();
   for (int i = 0; i < cursor.ColumnCount(); ++i) {
     buffered->names_.push_back(catalogue.CanonicalColumnName(cursor.ColumnName(i)));
   }
+  size_t bytes = 0;
   while (cursor.Next()) {
-    if (static_cast<int>(buffered->rows_.size()) >= maxRows) {
-      throw pellor::EDatabaseError("the query delivers more than " + std::to_string(maxRows) +
+    if (static_cast<int>(buffered->rows_.size()) >= options.maxRows) {
+      throw pellor::EDatabaseError("the query delivers more than " + std::to_string(options.maxRows) +
                                    " rows; narrow its condition");
     }
     std::vector<pellor::Variant> row;
     row.reserve(buffered->names_.size());
-    for (int i = 0; i < cursor.ColumnCount(); ++i) row.push_back(cursor.Value(i));
+    for (int i = 0; i < cursor.ColumnCount(); ++i) {
+      row.push_back(cursor.Value(i));
+      bytes += BytesOf(row.back());
+      if (BytesOf(row.back()) > options.maxValueBytes + 8) {
+        throw pellor::EDatabaseError("a value of the query is longer than " + std::to_string(options.maxValueBytes) +
+                                     " bytes, more than an answer carries");
+      }
+    }
+    if (bytes > options.maxBytes) {
+      throw pellor::EDatabaseError("the query delivers more than " + std::to_string(options.maxBytes >> 20) +
+                                   " MiB; narrow its condition or its columns");
+    }
     buffered->rows_.push_back(std::move(row));
   }
   return buffered;
@@ -656,6 +705,11 @@ void SqlGateway::SetUpSqlite() {
   }
   sqlite3_set_authorizer(sqlite->Handle(), &Guard::Authorize, guard_.get());
   sqlite3_progress_handler(sqlite->Handle(), 1000, &Guard::Progress, guard_.get());
+  // A value built by the statement (replace() of replace() ...) is refused
+  // by SQLite itself once it passes what an answer can carry, before it
+  // takes the server's memory.
+  sqlite3_limit(sqlite->Handle(), SQLITE_LIMIT_LENGTH,
+                static_cast<int>(std::min<size_t>(options_.maxValueBytes, 1u << 30)));
 }
 
 void SqlGateway::SetUpPostgres() {
@@ -777,14 +831,16 @@ std::unique_ptr<Cursor> SqlGateway::Query(std::string_view clientSql, std::strin
 
 std::unique_ptr<Cursor> SqlGateway::QueryComposed(std::string_view sql,
                                                   const std::vector<pellor::Variant>& params,
-                                                  std::string_view company) {
+                                                  std::string_view company, int timeoutMs) {
   SetCompany(company);
+  const int limitMs = timeoutMs > 0 ? std::min(timeoutMs, options_.timeoutMs) : options_.timeoutMs;
+  const std::string stopped = "client SQL stopped after " + std::to_string(limitMs) + " ms";
   Connection& c = *connection_;
   if (GetBackend() == Backend::kSqlite) {
     Guard& guard = *guard_;
     guard.denied.clear();
     guard.timedOut = false;
-    guard.deadline = Clock::now() + std::chrono::milliseconds(options_.timeoutMs);
+    guard.deadline = Clock::now() + std::chrono::milliseconds(limitMs);
     guard.active = true;
     struct Off {
       Guard& g;
@@ -794,28 +850,39 @@ std::unique_ptr<Cursor> SqlGateway::QueryComposed(std::string_view sql,
       std::unique_ptr<Statement> statement = c.Prepare(sql);
       statement->BindAll(params);
       std::unique_ptr<Cursor> cursor = statement->Query();
-      return ReadAll(*cursor, catalogue_, options_.maxRows);
+      return ReadAll(*cursor, catalogue_, options_);
     } catch (const ESqlRefused&) {
       throw;
     } catch (const pellor::EDatabaseError& error) {
       if (!guard.denied.empty()) Refuse(guard.denied);
-      if (guard.timedOut) {
-        throw pellor::EDatabaseError("client SQL stopped after " + std::to_string(options_.timeoutMs) +
-                                     " ms");
+      if (sqlite3_errcode(static_cast<SqliteConnection&>(c).Handle()) == SQLITE_TOOBIG) {
+        throw pellor::EDatabaseError("a value of the query is longer than " + std::to_string(options_.maxValueBytes) +
+                                     " bytes, more than an answer carries");
       }
+      if (guard.timedOut) throw EStatementTimedOut(stopped);
       throw;
     }
   }
   c.Execute("BEGIN READ ONLY");
   try {
     c.Execute(std::string("SET LOCAL ROLE ") + kReaderRole);
-    c.Execute("SET LOCAL statement_timeout = " + std::to_string(options_.timeoutMs));
+    c.Execute("SET LOCAL statement_timeout = " + std::to_string(limitMs));
     std::unique_ptr<Statement> statement = c.Prepare(sql);
     statement->BindAll(params);
-    std::unique_ptr<Cursor> cursor = statement->Query();
-    std::unique_ptr<Cursor> rows = ReadAll(*cursor, catalogue_, options_.maxRows);
+    std::unique_ptr<Cursor> rows;
+    {
+      std::unique_ptr<Cursor> cursor = statement->QueryRowByRow();
+      rows = ReadAll(*cursor, catalogue_, options_);
+    }
     c.Execute("COMMIT");
     return rows;
+  } catch (const EStatementTimedOut&) {
+    try {
+      c.Execute("ROLLBACK");
+    } catch (...) {
+      // The connection is gone; the error that matters is the first.
+    }
+    throw EStatementTimedOut(stopped);
   } catch (...) {
     try {
       c.Execute("ROLLBACK");
@@ -826,35 +893,70 @@ std::unique_ptr<Cursor> SqlGateway::QueryComposed(std::string_view sql,
   }
 }
 
-int64_t SqlGateway::ExecuteWrite(Connection& writer, std::string_view clientSql,
-                                 std::string_view company) {
+SqlGateway::ChosenWrite SqlGateway::ChooseWrite(std::string_view clientSql, std::string_view company) {
   WriteReader reader(clientSql);
   ClientWrite write = reader.Read();
   const TableDef& table = WritableTable(catalogue_, write);
+  LeaveFlagToServer(write);
   std::string condition;
   if (!reader.AtEnd()) {
     condition = RewriteCondition(reader.Condition());
     if (condition.empty()) Refuse("WHERE without a condition");
   }
-  const std::string change = ChangeByKey(table, write);
+  ChosenWrite chosen;
+  chosen.company = std::string(company);
+  chosen.change = ChangeByKey(table, write);
+  chosen.setValues = std::move(write.setValues);
+  const std::string where = condition.empty() ? "" : "(" + condition + ") AND ";
+  chosen.recheck = "SELECT FLAG FROM " + table.name + " WHERE " + where + KeyMatch(table);
+  // The choice runs before any lock is taken: a slow condition must not
+  // hold up the other writers. ApplyWrite checks each row again.
+  std::unique_ptr<Cursor> rows = QueryComposed(
+      "SELECT " + KeyList(table) + ", FLAG FROM " + table.name + (condition.empty() ? "" : " WHERE (" + condition + ")"),
+      {}, company);
+  while (rows->Next()) {
+    std::vector<pellor::Variant> key;
+    for (int i = 0; i + 1 < rows->ColumnCount(); ++i) key.push_back(rows->Value(i));
+    chosen.rows.push_back({std::move(key), rows->Value(rows->ColumnCount() - 1)});
+  }
+  return chosen;
+}
 
-  // Taking the write lock first means no other writer commits between the
-  // choice of the rows and their change.
+int64_t SqlGateway::ApplyWrite(Connection& writer, const ChosenWrite& write) {
   std::unique_ptr<WriteTransaction> own;
   if (!writer.InTransaction()) own = std::make_unique<WriteTransaction>(writer);
-  std::unique_ptr<Cursor> keys = QueryComposed(
-      "SELECT " + KeyList(table) + " FROM " + table.name + (condition.empty() ? "" : " WHERE (" + condition + ")"),
-      {}, company);
-  std::unique_ptr<Statement> statement = writer.Prepare(change);
+  std::unique_ptr<Statement> statement = writer.Prepare(write.change);
   int64_t changed = 0;
-  while (keys->Next()) {
-    int index = 1;
-    for (const pellor::Variant& value : write.setValues) statement->Bind(index++, value);
-    for (int i = 0; i < keys->ColumnCount(); ++i) statement->Bind(index++, keys->Value(i));
-    changed += statement->Execute();
+  for (const ChosenWrite::Row& row : write.rows) {
+    pellor::Variant flag = row.flag;
+    // A row changed since it was chosen is changed only if it still meets
+    // the condition, at the version it holds now; another writer may move
+    // it again meanwhile (PostgreSQL locks rows, not the database), so the
+    // attempts are bounded.
+    for (int attempt = 0; attempt < kWriteAttempts; ++attempt) {
+      int index = 1;
+      for (const pellor::Variant& value : write.setValues) statement->Bind(index++, value);
+      for (const pellor::Variant& value : row.key) statement->Bind(index++, value);
+      statement->Bind(index, flag);
+      int64_t n = statement->Execute();
+      if (n > 0) {
+        changed += n;
+        break;
+      }
+      std::unique_ptr<Cursor> now = QueryComposed(write.recheck, row.key, write.company);
+      if (!now->Next()) break;  // gone, or no longer meets the condition
+      if (attempt + 1 == kWriteAttempts) {
+        throw ETransactionConflict("a row of the statement kept changing under other users' saves; try again");
+      }
+      flag = now->Value(0);
+    }
   }
   if (own) own->Commit();
   return changed;
+}
+
+int64_t SqlGateway::ExecuteWrite(Connection& writer, std::string_view clientSql, std::string_view company) {
+  return ApplyWrite(writer, ChooseWrite(clientSql, company));
 }
 
 }  // namespace suite::db

@@ -49,15 +49,20 @@
 // when it names a table in a sub-select or a UNION.
 //
 // Writes from a client (TransactionSQL) are DELETE or UPDATE ... SET column
-// = literal of a company table. Their rows are first chosen by a confined,
-// read-only SELECT of the primary keys; then the trusted connection changes
-// exactly those rows by key with bound values, in one transaction.
+// = literal of a company table, texts no longer than their columns. Their
+// rows are first chosen by a confined, read-only SELECT of the primary keys
+// and versions (FLAG), before any lock is taken; then the trusted
+// connection changes exactly those rows by key and version with bound
+// values, in one transaction, and advances each row's FLAG itself. A row
+// whose version moved in between is changed only if it still meets the
+// condition.
 //
 // A gateway and its connection are used by one thread at a time. The
 // database must hold its schema (EnsureSchema) before the gateway is made.
 #ifndef PELLOR_SUITE_DB_SQL_GATEWAY_H_
 #define PELLOR_SUITE_DB_SQL_GATEWAY_H_
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -84,6 +89,13 @@ struct GatewayOptions {
   // A client query delivering more rows is refused; look-ups are small, and
   // large results are read in keyset pages.
   int maxRows = 100000;
+  // A value longer than an answer frame carries for one text is refused
+  // while it is being built (SQLite) or read (PostgreSQL).
+  size_t maxValueBytes = size_t{16} << 20;
+  // The bytes of a whole result, read before it is answered: refused as
+  // soon as they pass this, so that a few rows of huge values cannot take
+  // the server's memory however few they are.
+  size_t maxBytes = size_t{32} << 20;
 };
 
 struct OrderItem {
@@ -93,6 +105,9 @@ struct OrderItem {
 
 class SqlGateway {
  public:
+  // Attempts at a row of a client's write whose version keeps moving.
+  static constexpr int kWriteAttempts = 4;
+
   // Takes a connection that nobody else uses; see above.
   SqlGateway(std::unique_ptr<Connection> confined, const Catalogue& catalogue = Catalogue::Builtin(),
              GatewayOptions options = {});
@@ -121,13 +136,34 @@ class SqlGateway {
   // A SELECT the server composed around rewritten client fragments (the
   // keyset pages, counts): no rewriting, the server's values bound, and the
   // same read-only confined run.
+  // `timeoutMs` shortens the options' limit for this statement (0: the
+  // options'). A statement stopped at its limit raises EStatementTimedOut.
   std::unique_ptr<Cursor> QueryComposed(std::string_view sql, const std::vector<pellor::Variant>& params,
-                                        std::string_view company);
+                                        std::string_view company, int timeoutMs = 0);
   // A client's write ("TransactionSQL"), carried out on `writer` (the
   // server's trusted connection to the same database); see above. Joins a
   // transaction open on `writer`, else runs in one of its own. Returns the
   // number of rows changed.
   int64_t ExecuteWrite(Connection& writer, std::string_view clientSql, std::string_view company);
+
+  // The two halves of ExecuteWrite, so that a caller can choose the rows of
+  // several statements before it takes the write lock for all of them.
+  struct ChosenWrite {
+    struct Row {
+      std::vector<pellor::Variant> key;
+      pellor::Variant flag;  // the version chosen
+    };
+    std::string company;
+    std::string change;   // by key and version
+    std::string recheck;  // the condition again, for one key
+    std::vector<pellor::Variant> setValues;
+    std::vector<Row> rows;
+  };
+  // Checks the statement and chooses its rows, confined to `company`.
+  ChosenWrite ChooseWrite(std::string_view clientSql, std::string_view company);
+  // Changes the chosen rows on `writer`, joining its open transaction or
+  // running one of its own.
+  int64_t ApplyWrite(Connection& writer, const ChosenWrite& write);
 
  private:
   class Guard;

@@ -160,7 +160,7 @@ SqliteConnection::SqliteConnection(const std::string& path, bool readOnly) : pat
 SqliteConnection::~SqliteConnection() { sqlite3_close_v2(db_); }
 
 void SqliteConnection::Fail(const std::string& context) const {
-  throw pellor::EDatabaseError(sqlite3_errmsg(db_));
+  throw pellor::EDatabaseError(std::string(sqlite3_errmsg(db_)) + " (database file " + path_ + ")");
 }
 
 std::unique_ptr<Statement> SqliteConnection::Prepare(std::string_view sql) {

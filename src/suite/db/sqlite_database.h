@@ -28,6 +28,7 @@ class SqliteConnection : public Connection {
 
   sqlite3* Handle() const { return db_; }
   const std::string& Path() const { return path_; }
+  std::string Location() const override { return "SQLite file " + path_; }
 
   // Raises EDatabaseError with the connection's last error message.
   [[noreturn]] void Fail(const std::string& context) const;

@@ -223,12 +223,16 @@ class TCounterService : public pellor::TDispatchObject {
     } else {
       statements.push_back(Text("TransactionSQL", "the statement", a[0]));
     }
+    // Every statement's rows are chosen before the write lock is taken, so
+    // that a slow condition holds up nobody else's save.
+    std::vector<db::SqlGateway::ChosenWrite> writes;
+    for (const std::string& statement : statements) {
+      writes.push_back(context_->gateway->ChooseWrite(statement, context_->company));
+    }
     db::Connection& writer = *context_->writer;
     db::WriteTransaction transaction(writer);
     int64_t changed = 0;
-    for (const std::string& statement : statements) {
-      changed += context_->gateway->ExecuteWrite(writer, statement, context_->company);
-    }
+    for (const db::SqlGateway::ChosenWrite& write : writes) changed += context_->gateway->ApplyWrite(writer, write);
     transaction.Commit();
     return Variant(changed);
   }

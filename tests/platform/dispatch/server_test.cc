@@ -280,14 +280,46 @@ TEST_F(ServerTest, AnAnswerTooLargeForTheClientBecomesAnError) {
   EXPECT_EQ(DispatchCall(server, "Echo", {"next"}).AsString(), "next");
 }
 
-TEST_F(ServerTest, SilentClientsAreClosedAfterTheHandshakeTime) {
+// Silent, or sending only frames that make nobody (a release): each is
+// closed at the end of the handshake time, counted from its connecting. A
+// client that made its object is past the handshake.
+TEST_F(ServerTest, ClientsThatDoNotCompleteTheHandshakeAreClosed) {
   TDispatchServerOptions options;
-  options.handshakeTimeoutMs = 200;
+  options.handshakeTimeoutMs = 300;
   StartServer(options);
-  TRawClient raw(port_);
-  EXPECT_TRUE(raw.ClosedByServer());
-  EXPECT_TRUE(Eventually([&] { return LogHas("sent nothing within 200 ms; closed"); }));
+  TRawClient silent(port_);
+  TRawClient releasing(port_);
+  releasing.Send(ReleaseFrame(1, 5));
+  TRawClient creating(port_);
+  creating.Send(CallFrame(1, 0, "CreateObject", {test::kTestClass}));
+  EXPECT_EQ(creating.Receive().kind, FrameKind::kAnswer);
+  for (TRawClient* raw : {&silent, &releasing}) EXPECT_TRUE(raw->ClosedByServer());
+  EXPECT_TRUE(Eventually([&] { return LogHas("did not complete its handshake within 300 ms; closed"); }));
+  creating.Send(CallFrame(2, 1, "Echo", {7}));
+  Frame answer = creating.Receive();
+  EXPECT_EQ(answer.kind, FrameKind::kAnswer);
+  EXPECT_EQ(answer.value.AsInteger(), 7);
   ExpectServing();
+}
+
+// One address holds at most its share of the slots.
+TEST_F(ServerTest, OneAddressHoldsAtMostItsLimit) {
+  TDispatchServerOptions options;
+  options.maxClientsPerAddress = 1;
+  StartServer(options);
+  std::shared_ptr<TRemoteConnection> first;
+  Variant server(Connect(&first));
+  const std::string text = RaisedText<EConnectionError>([&] { Connect(); });
+  EXPECT_NE(text.find("127.0.0.1 already holds 1 connections"), std::string::npos) << text;
+  first->Close();
+  EXPECT_TRUE(Eventually([&] {
+    try {
+      Connect();
+      return true;
+    } catch (const EConnectionError&) {
+      return false;
+    }
+  }));
 }
 
 TEST_F(ServerTest, StopClosesConnectedClientsAndFreesTheirObjects) {

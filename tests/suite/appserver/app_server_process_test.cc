@@ -11,7 +11,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <functional>
+#include <mutex>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -22,6 +26,7 @@
 
 #include "server_test_support.h"
 #include "platform/db/client_dataset.h"
+#include "platform/db/provider.h"
 #include "platform/db/socket_connection.h"
 #include "platform/dispatch/dispatch.h"
 #include "platform/dispatch/remote.h"
@@ -115,6 +120,13 @@ class ServerProcess {
 
   std::string Errors() const { return ReadFile(errorFile_); }
 
+  // The most memory the process has held so far (VmHWM), in KiB.
+  int64_t PeakMemoryKb() const {
+    std::string status = ReadFile("/proc/" + std::to_string(pid_) + "/status");
+    size_t at = status.find("VmHWM:");
+    return at == std::string::npos ? -1 : std::stoll(status.substr(at + 6));
+  }
+
  private:
   pid_t pid_ = -1;
   int out_ = -1;
@@ -177,11 +189,11 @@ class AppServerProcessTest : public ::testing::TestWithParam<Backend> {
   }
 
   // Starts the server; the port it listens on.
-  int Start(int maxClients) {
-    server_ = std::make_unique<ServerProcess>(
-        std::vector<std::string>{"--server-root", root_.string(), "--port", "0", "--max-clients",
-                                 std::to_string(maxClients)},
-        root_ / "server.err");
+  int Start(int maxClients, const std::vector<std::string>& more = {}) {
+    std::vector<std::string> args{"--server-root", root_.string(), "--port", "0", "--max-clients",
+                                  std::to_string(maxClients)};
+    args.insert(args.end(), more.begin(), more.end());
+    server_ = std::make_unique<ServerProcess>(args, root_ / "server.err");
     int port = server_->WaitUntilListening();
     EXPECT_GT(port, 0) << server_->Errors();
     return port;
@@ -330,6 +342,230 @@ TEST_P(AppServerProcessTest, StopsCleanlyOnSigintWithAClientConnected) {
   EXPECT_THROW(DispatchCall(client.socket->AppServer(), "SvrData"), pellor::EConnectionError);
 }
 
+// A client that saves through the provider calls themselves, so that
+// several of them can run in threads of this process at once.
+class SavingClient {
+ public:
+  SavingClient(int port, const std::string& user) {
+    connection_ = pellor::TRemoteConnection::Open("localhost", port);
+    server_ = Variant(connection_->CreateServerObject(kServerClass));
+    EXPECT_EQ(DispatchCall(server_, "Connect", {ConnectArgs(user)}).AsInteger(), 0);
+  }
+  ~SavingClient() { connection_->Close(); }
+
+  // The rows of `condition` as the client reads them; remembers the field
+  // names for the deltas.
+  std::vector<Variant> Read(const std::string& condition) {
+    pellor::ProviderOpenResult result = pellor::OpenResultFromVariant(DispatchCall(
+        server_, pellor::kAsOpen, {Variant("pvdMain"), Variant(condition), Variant("MF001"), Variant(-1)}));
+    fieldNames_.clear();
+    for (const pellor::TFieldDef& def : result.fieldDefs) fieldNames_.push_back(def.name);
+    return result.packet.rows.Elements();
+  }
+  int Position(const std::string& field) const {
+    return static_cast<int>(std::find(fieldNames_.begin(), fieldNames_.end(), field) - fieldNames_.begin());
+  }
+
+  // Saves `rows` (as read) in the order given, each renamed to `name` and
+  // with FLAG + 1 as the module sends it, or deleted; no error tolerated.
+  pellor::ApplyResult Save(const std::vector<Variant>& rows, const std::string& name, bool remove = false) {
+    pellor::Delta delta;
+    delta.fieldNames = fieldNames_;
+    for (const Variant& row : rows) {
+      pellor::DeltaChange change;
+      change.kind = remove ? pellor::ukDelete : pellor::ukModify;
+      change.rowId = static_cast<int64_t>(delta.changes.size()) + 1;
+      change.originals = row.Elements();
+      if (!remove) {
+        change.values = change.originals;
+        change.changed.assign(fieldNames_.size(), false);
+        change.values[Position("MF002")] = Variant(name);
+        change.changed[Position("MF002")] = true;
+        change.values[Position("FLAG")] = Variant((row[Position("FLAG")].AsInt64() + 1) % 1000);
+        change.changed[Position("FLAG")] = true;
+      }
+      delta.changes.push_back(std::move(change));
+    }
+    return pellor::ApplyResultFromVariant(
+        DispatchCall(server_, pellor::kAsApplyUpdates, {Variant("pvdMain"), pellor::DeltaToVariant(delta), Variant(0)}));
+  }
+
+ private:
+  std::shared_ptr<pellor::TRemoteConnection> connection_;
+  Variant server_;
+  std::vector<std::string> fieldNames_;
+};
+
+// Runs `work(i)` for i in [0, n) in threads started together.
+void RunTogether(int n, const std::function<void(int)>& work) {
+  std::atomic<int> ready{0};
+  std::vector<std::thread> threads;
+  for (int i = 0; i < n; ++i) {
+    threads.emplace_back([&, i] {
+      ++ready;
+      while (ready.load() < n) std::this_thread::yield();
+      work(i);
+    });
+  }
+  for (std::thread& t : threads) t.join();
+}
+
+// The answers of concurrent saves: how many were applied, and the reasons
+// of the refused ones.
+struct SaveTally {
+  std::atomic<int> applied{0};
+  std::mutex mutex;
+  std::vector<std::string> refusals;
+
+  void Add(const pellor::ApplyResult& result) {
+    if (result.errorCount == 0) {
+      ++applied;
+      return;
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    for (const pellor::ApplyError& e : result.errors) refusals.push_back(e.message);
+  }
+};
+
+int64_t StoredFlag(db::Connection& database, const char* number) {
+  return database
+      .QueryValue("SELECT FLAG FROM HRSMF WHERE COMPANY = ? AND MF001 = ? AND MF004 = '1'",
+                  {Variant(kCompanyA), Variant(number)})
+      .AsInt64();
+}
+
+// Clients that read the same version of a row and save it at once: exactly
+// one of them is told "applied", and FLAG moves once for every such answer.
+// A row saved after another client deleted it is refused, and of several
+// deletes of one version only one applies.
+TEST_P(AppServerProcessTest, ConcurrentSavesOfOneRowLoseNothing) {
+  constexpr int kClients = 4;
+  constexpr int kRounds = 25;
+  int port = Start(kClients);
+  ASSERT_GT(port, 0);
+  std::vector<std::unique_ptr<SavingClient>> clients;
+  for (int i = 0; i < kClients; ++i) clients.push_back(std::make_unique<SavingClient>(port, "KV"));
+  auto database = Database();
+  const int64_t flagBefore = StoredFlag(*database, "A01");
+
+  SaveTally tally;
+  for (int round = 0; round < kRounds; ++round) {
+    std::vector<std::vector<Variant>> read(kClients);
+    for (int i = 0; i < kClients; ++i) read[i] = clients[i]->Read("MF001 = 'A01' AND MF004 = '1'");
+    RunTogether(kClients, [&](int i) { tally.Add(clients[i]->Save(read[i], "c" + std::to_string(i))); });
+  }
+  EXPECT_GE(tally.applied.load(), kRounds);
+  EXPECT_EQ(StoredFlag(*database, "A01") - flagBefore, tally.applied.load()) << "saves answered applied were lost";
+  for (const std::string& refusal : tally.refusals) EXPECT_EQ(refusal, pellor::kApplyChangedMessage);
+
+  // Half the clients delete the row they read, half change it: one wins.
+  for (int round = 0; round < 5; ++round) {
+    std::vector<std::vector<Variant>> read(kClients);
+    for (int i = 0; i < kClients; ++i) read[i] = clients[i]->Read("MF001 = 'A02' AND MF004 = '1'");
+    if (read[0].empty()) break;
+    std::atomic<int> winners{0}, deletes{0};
+    RunTogether(kClients, [&](int i) {
+      pellor::ApplyResult result = clients[i]->Save(read[i], "d" + std::to_string(i), i % 2 == 0);
+      if (result.errorCount == 0) {
+        ++winners;
+        if (i % 2 == 0) ++deletes;
+      }
+    });
+    EXPECT_EQ(winners.load(), 1) << "round " << round;
+    if (deletes.load() > 0) {
+      // The others' versions of the row are gone with it.
+      EXPECT_EQ(clients[1]->Save(read[1], "late").errorCount, 1);
+      EXPECT_EQ(database->QueryValue("SELECT COUNT(*) FROM HRSMF WHERE COMPANY = ? AND MF001 = 'A02'",
+                                     {Variant(kCompanyA)})
+                    .AsInteger(),
+                0);
+      break;
+    }
+  }
+}
+
+// Two-row saves of the same rows in opposite orders end without a deadlock
+// reaching any client: each is applied or refused as changed by another user.
+TEST_P(AppServerProcessTest, OppositeOrderSavesDoNotDeadlock) {
+  constexpr int kClients = 4;
+  constexpr int kRounds = 15;
+  int port = Start(kClients);
+  ASSERT_GT(port, 0);
+  std::vector<std::unique_ptr<SavingClient>> clients;
+  for (int i = 0; i < kClients; ++i) clients.push_back(std::make_unique<SavingClient>(port, "ZHANGWEI"));
+  auto database = Database();
+  const int64_t flagBefore = StoredFlag(*database, "A03") + StoredFlag(*database, "A04");
+  SaveTally tally;
+  for (int round = 0; round < kRounds; ++round) {
+    std::vector<std::vector<Variant>> read(kClients);
+    for (int i = 0; i < kClients; ++i) {
+      read[i] = clients[i]->Read("MF001 IN ('A03', 'A04') AND MF004 = '1'");
+      ASSERT_EQ(read[i].size(), 2u);
+      if (i % 2 == 1) std::swap(read[i][0], read[i][1]);
+    }
+    RunTogether(kClients, [&](int i) { tally.Add(clients[i]->Save(read[i], "o" + std::to_string(i))); });
+  }
+  for (const std::string& refusal : tally.refusals) EXPECT_EQ(refusal, pellor::kApplyChangedMessage);
+  EXPECT_GE(tally.applied.load(), kRounds);
+  EXPECT_EQ(StoredFlag(*database, "A03") + StoredFlag(*database, "A04") - flagBefore, 2 * tally.applied.load());
+}
+
+// A query whose few rows each hold a value of 32 MiB (replace() of
+// replace() ...) is refused before its result is in the server's memory:
+// the server stays far below the 700 MiB the company's 22 rows would take.
+TEST_P(AppServerProcessTest, AByteHeavyQueryIsRefusedWithinTheMemoryBound) {
+  constexpr int64_t kBoundKb = 250 * 1024;
+  int port = Start(2);
+  ASSERT_GT(port, 0);
+  auto connection = pellor::TRemoteConnection::Open("localhost", port);
+  Variant lookup(connection->CreateServerObject(kLookupServerClassName));
+  ASSERT_EQ(DispatchCall(lookup, "Connect", {ConnectArgs("ZHANGWEI")}).AsInteger(), 0);
+  std::string value = "'" + std::string(32, 'x') + "'";
+  for (int i = 0; i < 5; ++i) value = "REPLACE(" + value + ", 'x', '" + std::string(16, 'x') + "')";
+  try {
+    DispatchCall(lookup, "SimpleSql", {Variant("SELECT MF001, " + value + " FROM HRSMF"), Variant("")});
+    ADD_FAILURE() << "the byte-heavy query was answered";
+  } catch (const pellor::Exception& e) {
+    EXPECT_NE(std::string(e.what()).find("longer than 16777216 bytes"), std::string::npos) << e.what();
+  }
+  EXPECT_LT(server_->PeakMemoryKb(), kBoundKb);
+  // The connection serves on.
+  EXPECT_EQ(DispatchCall(lookup, "SimpleSql", {Variant("SELECT MF001 FROM HRSMF WHERE MF001 = 'A01'"), Variant("")})
+                .Count(),
+            1);
+}
+
+// A plain TCP connection to the server that sends what it is given.
+int OpenSocket(int port) {
+  int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  EXPECT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  return fd;
+}
+
+// Sockets that never become a client (silent, or sending only a release)
+// lose their slots at the end of the handshake time, and a real client then
+// gets in.
+TEST_P(AppServerProcessTest, SocketsThatNeverBecomeClientsLoseTheirSlots) {
+  int port = Start(2, {"--handshake-timeout", "1"});
+  ASSERT_GT(port, 0);
+  int silent = OpenSocket(port);
+  int releasing = OpenSocket(port);
+  const std::string release = pellor::EncodeFrame(pellor::ReleaseFrame(1, 5));
+  ASSERT_EQ(send(releasing, release.data(), release.size(), MSG_NOSIGNAL), static_cast<ssize_t>(release.size()));
+  auto [connection, object] = CreateWhenFree(port, kServerClass);
+  Variant server(object);
+  EXPECT_EQ(DispatchCall(server, "Connect", {ConnectArgs("ZHANGWEI")}).AsInteger(), 0);
+  EXPECT_NE(server_->Errors().find("did not complete its handshake within 1000 ms"), std::string::npos)
+      << server_->Errors();
+  close(silent);
+  close(releasing);
+  connection->Close();
+}
+
 PELLOR_DB_BACKENDS(AppServerProcessTest);
 
 // The command line, with no database behind it.
@@ -352,6 +588,7 @@ TEST(AppServerCommandLine, RefusesWhatItCannotServe) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   };
   EXPECT_EQ(run("--help"), 0);
+  EXPECT_NE(ReadFile(root / "out").find("--idle-timeout S"), std::string::npos);
   EXPECT_NE(ReadFile(root / "out").find("--max-clients N"), std::string::npos);
   struct Case {
     std::string args;
@@ -360,6 +597,9 @@ TEST(AppServerCommandLine, RefusesWhatItCannotServe) {
   } cases[] = {
       {"--port 70000", 2, "no port from 0 to 65535"},
       {"--max-clients 0", 2, "no number from 1 to 1000"},
+      {"--idle-timeout -1", 2, "no number of seconds from 0 to 604800"},
+      {"--handshake-timeout 0", 2, "no number of seconds from 1 to 3600"},
+      {"--max-per-address x", 2, "no number from 1 to 1000"},
       {"--site a --server-root b", 2, "not both"},
       {"--bogus", 2, "unknown option --bogus"},
       {"--port", 2, "needs a value"},
@@ -372,6 +612,34 @@ TEST(AppServerCommandLine, RefusesWhatItCannotServe) {
     EXPECT_NE(ReadFile(root / "err").find(c.message), std::string::npos) << c.args << ": " << ReadFile(root / "err");
   }
   close(busy);
+
+  // A site whose files are there but not as the server wants them is
+  // refused, never replaced by a new one.
+  struct Site {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> make;
+    const char* message;
+  } sites[] = {
+      {"empty-db", [](const std::filesystem::path& r) { std::ofstream(r / "pellor.db"); }, "the file is empty"},
+      {"port-abc",
+       [](const std::filesystem::path& r) { std::ofstream(r / "PellorS.ini") << "[DBPasswordCtrl]\r\nServerPort=abc\r\n"; },
+       "ServerPort 'abc'"},
+      {"port-99999",
+       [](const std::filesystem::path& r) {
+         std::ofstream(r / "PellorS.ini") << "[DBPasswordCtrl]\r\nServerPort=99999\r\n";
+       },
+       "ServerPort '99999'"},
+      {"profile-unreadable", [](const std::filesystem::path& r) { std::filesystem::create_directory(r / "PellorS.ini"); },
+       "cannot be read"},
+  };
+  for (const Site& site : sites) {
+    std::filesystem::path siteRoot = root / site.name;
+    std::filesystem::create_directory(siteRoot);
+    site.make(siteRoot);
+    EXPECT_EQ(run("--server-root '" + siteRoot.string() + "' --port 0"), 1) << site.name;
+    EXPECT_NE(ReadFile(root / "err").find(site.message), std::string::npos) << site.name << ": " << ReadFile(root / "err");
+  }
+  EXPECT_EQ(std::filesystem::file_size(root / "empty-db" / "pellor.db"), 0u);
   std::filesystem::remove_all(root);
 }
 

@@ -79,12 +79,16 @@ TEST_P(AppServerTest, ConnectAcceptsOnlyKnownUsersAndCompanies) {
   EXPECT_THROW(DispatchCall(server, pellor::kAsOpen, {Variant("pvdMain"), Variant(), Variant(), Variant(-1)}),
                pellor::EDispatchError);
 
+  // A user of the suite with no rights anywhere.
+  writer_->Execute("INSERT INTO QRNMA (MA001, MA002, MA003) VALUES ('NORIGHTS', 'x', ?)", {Variant(kCompanyA)});
   struct Case {
     Variant args;
     int expected;
   } cases[] = {
       {ConnectArgs("NOBODY", kCompanyA), 2},
       {ConnectArgs("KV", "NOWHERE"), 3},
+      {ConnectArgs("NORIGHTS", kCompanyA), 4},
+      {ConnectArgs("KV", kCompanyB), 4},  // his group has rights in his own company only
       {Variant("PEVF07"), 1},
       {Variant::ArrayOf({Variant("PEVF07"), Variant("KV")}), 1},
       {ConnectArgs("", kCompanyA), 1},
@@ -237,6 +241,123 @@ TEST_P(AppServerTest, TheSecondSaveOfAFactorIsRefusedAndTheFirstSurvives) {
   EXPECT_EQ(Stored("MF002", kCompanyA, "A03", "1").AsString(), "计算机应用");
 }
 
+// FLAG is the server's: a save moves it one on (999 to 0) whatever the
+// client sent, so a client that does not count it cannot overwrite a newer
+// version blindly, and deletes and saves of a row gone are refused.
+TEST_P(AppServerTest, TheServerAdvancesFlagOnEverySave) {
+  writer_->Execute("UPDATE HRSMF SET FLAG = 999 WHERE COMPANY = ? AND MF001 = 'A04'", {Variant(kCompanyA)});
+  Variant server1 = NewServer("KV");
+  Variant server2 = NewServer("ZHANGWEI");
+  Variant server3 = NewServer("KV");
+  Client first(server1), second(server2), third(server3);
+  first.cds->Open();
+  second.cds->Open();
+  third.cds->Open();
+  struct Case {
+    const char* number;
+    double clientFlag;  // what the client sends as the new FLAG
+    int64_t stored;     // FLAG afterwards
+  } cases[] = {
+      {"A01", 1, 2},    // not counted by the client
+      {"A03", 90, 3},   // counted wrongly
+      {"A04", 1000, 0}, // past 999 the count starts again
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(first.Find(c.number, "1"));
+    ASSERT_TRUE(second.Find(c.number, "1"));
+    first.cds->Edit();
+    first.cds->FieldByName("MF002")->SetAsString("first");
+    first.cds->FieldByName("FLAG")->SetAsFloat(c.clientFlag);
+    first.cds->Post();
+    EXPECT_EQ(first.cds->ApplyUpdates(0), 0) << c.number;
+    EXPECT_EQ(Stored("FLAG", kCompanyA, c.number, "1").AsInteger(), c.stored) << c.number;
+    second.cds->Edit();
+    second.cds->FieldByName("MF002")->SetAsString("second");
+    second.cds->Post();
+    EXPECT_EQ(second.cds->ApplyUpdates(0), 1) << c.number;
+    second.cds->CancelUpdates();
+    EXPECT_EQ(Stored("MF002", kCompanyA, c.number, "1").AsString(), "first") << c.number;
+  }
+  // A row another user deleted can be neither saved nor deleted again.
+  ASSERT_TRUE(first.Find("A05", "1"));
+  ASSERT_TRUE(second.Find("A05", "1"));
+  first.cds->Delete();
+  EXPECT_EQ(first.cds->ApplyUpdates(0), 0);
+  second.Edit("late");
+  EXPECT_EQ(second.cds->ApplyUpdates(0), 1);
+  ASSERT_TRUE(third.Find("A05", "1"));
+  third.cds->Delete();
+  EXPECT_EQ(third.cds->ApplyUpdates(0), 1);
+}
+
+// The server enforces the rights it hands out in POWER_DATA: ZHANGWEI's
+// group may add and change but not delete, LIFANG may do none of the three;
+// ZHAOLEI's base data are limited to the written-test factors (MF004 '1'),
+// which is all he reads, and a row outside it, or moved out of it, is
+// refused with nothing written.
+TEST_P(AppServerTest, AppliesKeepTheUsersRightsAndBaseDataLimit) {
+  auto apply = [&](const std::string& user, pellor::DeltaChange change) {
+    pellor::Delta delta;
+    delta.fieldNames = {"MF001", "MF004", "MF002", "FLAG"};
+    change.rowId = 1;
+    delta.changes.push_back(std::move(change));
+    pellor::ApplyResult result = pellor::ApplyResultFromVariant(DispatchCall(
+        NewServer(user), pellor::kAsApplyUpdates, {Variant("pvdMain"), pellor::DeltaToVariant(delta), Variant(-1)}));
+    return result.errors.empty() ? std::string() : result.errors[0].message + " " + std::to_string(result.errors[0].errorCode);
+  };
+  auto row = [](const char* number, const char* category, const char* name) {
+    return std::vector<Variant>{Variant(number), Variant(category), Variant(name), Variant(1.0)};
+  };
+  auto insert = [&](const char* number, const char* category) {
+    pellor::DeltaChange c;
+    c.kind = pellor::ukInsert;
+    c.values = row(number, category, "new");
+    return c;
+  };
+  auto modify = [&](const char* number, const char* category, const char* newCategory) {
+    pellor::DeltaChange c;
+    c.kind = pellor::ukModify;
+    c.originals = row(number, category, "");
+    c.values = row(number, newCategory, "changed");
+    c.changed = {false, std::string(category) != newCategory, true, false};
+    return c;
+  };
+  auto remove = [&](const char* number, const char* category) {
+    pellor::DeltaChange c;
+    c.kind = pellor::ukDelete;
+    c.originals = row(number, category, "");
+    return c;
+  };
+  const std::string noDelete = "You have no right to delete records in this program 4";
+  const std::string outside = "The record lies outside your base-data limit 4";
+  struct Case {
+    const char* user;
+    pellor::DeltaChange change;
+    std::string refusal;  // empty: applied
+  } cases[] = {
+      {"ZHANGWEI", remove("A06", "1"), noDelete},
+      {"LIFANG", insert("N01", "1"), "You have no right to add records in this program 4"},
+      {"LIFANG", modify("A06", "1", "1"), "You have no right to change records in this program 4"},
+      {"ZHANGWEI", insert("N02", "1"), ""},
+      {"ZHAOLEI", modify("B01", "2", "2"), outside},
+      {"ZHAOLEI", modify("A07", "1", "2"), outside},
+      {"ZHAOLEI", insert("N03", "2"), outside},
+      {"ZHAOLEI", modify("A07", "1", "1"), ""},
+  };
+  for (Case& c : cases) EXPECT_EQ(apply(c.user, c.change), c.refusal) << c.user;
+  EXPECT_TRUE(Stored("MF002", kCompanyA, "N01", "1").IsBlank());
+  EXPECT_EQ(Stored("MF002", kCompanyA, "N02", "1").AsString(), "new");
+  EXPECT_TRUE(Stored("MF002", kCompanyA, "N03", "2").IsBlank());
+  EXPECT_NE(Stored("MF002", kCompanyA, "B01", "2").AsString(), "changed");
+  EXPECT_EQ(Stored("MF002", kCompanyA, "A07", "1").AsString(), "changed");
+  EXPECT_TRUE(Stored("MF002", kCompanyA, "A07", "2").IsBlank());
+
+  pellor::ProviderOpenResult read = pellor::OpenResultFromVariant(
+      DispatchCall(NewServer("ZHAOLEI"), pellor::kAsOpen,
+                   {Variant("pvdMain"), Variant("MF004 = '2' OR MF001 = 'A01'"), Variant(), Variant(-1)}));
+  EXPECT_EQ(read.packet.rows.Count(), 1);
+}
+
 TEST_P(AppServerTest, InsertsAreCheckedForKeysAndCompany) {
   Variant server = NewServer("WANGQIANG", kCompanyB);
   Client client(server);
@@ -284,7 +405,7 @@ TEST_P(AppServerTest, InsertsAreCheckedForKeysAndCompany) {
 }
 
 TEST_P(AppServerTest, ARefusedRowIsAnsweredWithItsReasonAndTheOthersStay) {
-  Variant server = NewServer("ZHANGWEI");
+  Variant server = NewServer("KV");
   pellor::Delta delta;
   delta.fieldNames = {"MF001", "MF004", "MF002", "MF005", "FLAG"};
   auto insert = [&](int64_t rowId, const char* number, const std::string& name, Variant score) {

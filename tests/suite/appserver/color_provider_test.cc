@@ -1,6 +1,7 @@
 // The provider "pvdColor": the colour text of each record of the main query.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <string>
@@ -126,6 +127,31 @@ TEST_P(ColorProviderTest, EachRecordTakesTheFirstConditionItMeetsPerComponent) {
     EXPECT_EQ(colours[c.key]["edMF003"], c.required);
   }
   EXPECT_EQ(writer_->QueryValue("SELECT COUNT(*) FROM HRSMF").AsInteger(), 26);
+}
+
+// A condition that runs past its short limit colours nothing, and the next
+// session (another user's grid) does not wait for it again: its opening
+// takes a fraction of the limit that the first one waited out.
+TEST_P(ColorProviderTest, AConditionThatTimedOutIsNotRunAgain) {
+  SetDocument(
+      "<colormanager><head><component name=\"gdHead\" enable=\"Y\">"
+      "<condition value=\"(SELECT count(*) FROM HRSMF a, HRSMF b, HRSMF c, HRSMF d, HRSMF e, HRSMF f, HRSMF g) > 0\" "
+      "colorx=\"1\" msg=\"slow\"/>"
+      "<condition value=\"MF004='1'\" colorx=\"0\" bkcolor=\"15794160\" msg=\"笔试\"/>"
+      "</component></head></colormanager>");
+  std::vector<std::chrono::milliseconds> took;
+  for (const char* user : {"ZHANGWEI", "KV"}) {
+    Variant server = NewServer(user);
+    Client client(server);
+    client.main->Open();
+    auto start = std::chrono::steady_clock::now();
+    client.colour->Open();
+    auto colours = client.Colours();
+    took.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start));
+    EXPECT_EQ(colours["A01-1"]["gdHead"], kWritten) << user;
+  }
+  EXPECT_GE(took[0].count(), 2000);
+  EXPECT_LT(took[1].count(), 1000);
 }
 
 TEST_P(ColorProviderTest, TheColoursFollowTheMainQueryUnlessARequestNamesAnother) {

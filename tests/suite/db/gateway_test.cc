@@ -163,6 +163,8 @@ TEST_P(GatewayTest, RefusesWhatIsNotOneReadOnlySelect) {
       {"SELECT * FROM public.hrsmf", "schema-qualified"},
       {"SELECT name FROM sqlite_master", "system object"},
       {"SELECT * FROM pg_stats", "system object"},
+      {"SELECT * FROM pragma_table_info('HRSMF')", "pragma_table_info"},
+      {"SELECT name FROM dbstat", "dbstat"},
       {"SELECT set_config('role', 'postgres', false)", "function set_config"},
       {"SELECT query_to_xml('select * from hrsmf', false, false, '')", "function query_to_xml"},
       {"SELECT load_extension('/tmp/x.so')", "function load_extension"},
@@ -328,6 +330,28 @@ TEST_P(GatewayTest, ClientWritesChangeOnlyTheCompanysRows) {
   }
   EXPECT_FALSE(writer_->InTransaction());
   EXPECT_EQ(writer_->QueryValue("SELECT count(*) FROM HRSMF").AsInt64(), 26);
+}
+
+// Rows are chosen before the write lock; a row changed in between is written
+// only if it still meets the condition, at the version it holds then.
+TEST_P(GatewayTest, RowsChangedAfterTheChoiceAreCheckedAgain) {
+  SqlGateway& g = Gateway();
+  SqlGateway::ChosenWrite write = g.ChooseWrite("UPDATE HRSMF SET MF003 = 'chosen' WHERE MF005 = 60", kCompanyA);
+  ASSERT_GE(write.rows.size(), 2u);
+  EXPECT_FALSE(writer_->InTransaction());
+  // Another writer moves A01 off the condition and A02 to a new version on it.
+  writer_->Execute("UPDATE HRSMF SET MF005 = 61, FLAG = FLAG + 1 WHERE COMPANY = ? AND MF001 = 'A01'",
+                   {pellor::Variant(kCompanyA)});
+  writer_->Execute("UPDATE HRSMF SET MF006 = 'other', FLAG = FLAG + 1 WHERE COMPANY = ? AND MF001 = 'A02'",
+                   {pellor::Variant(kCompanyA)});
+  EXPECT_EQ(g.ApplyWrite(*writer_, write), static_cast<int64_t>(write.rows.size()) - 1);
+  auto rows = Rows(writer_->Query("SELECT MF001, MF003, MF006 FROM HRSMF WHERE COMPANY = ? AND MF001 IN ('A01', "
+                                  "'A02') ORDER BY MF001",
+                                  {pellor::Variant(kCompanyA)}));
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_NE(rows[0][1], "chosen");
+  EXPECT_EQ(rows[1][1], "chosen");
+  EXPECT_EQ(rows[1][2], "other");
 }
 
 TEST_P(GatewayTest, RunawayAndOversizedQueriesAreStopped) {

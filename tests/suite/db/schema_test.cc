@@ -49,6 +49,21 @@ TEST_P(SchemaTest, ADatabaseOfAnotherVersionIsRefused) {
   }
 }
 
+// A site may run several databases: what a connection reports names its own.
+TEST_P(SchemaTest, ConnectionsNameTheirDatabase) {
+  const std::string location = writer_->Location();
+  EXPECT_EQ(Open()->Location(), location);
+  if (GetParam() != Backend::kSqlite) return;
+  ASSERT_EQ(location.rfind("SQLite file ", 0), 0u) << location;
+  try {
+    writer_->Execute("SELECT NOSUCH FROM HRSMF");
+    FAIL() << "an unknown column was accepted";
+  } catch (const pellor::EDatabaseError& error) {
+    EXPECT_NE(std::string(error.what()).find("(database file " + location.substr(12) + ")"), std::string::npos)
+        << error.what();
+  }
+}
+
 TEST_P(SchemaTest, AnOlderDatabaseGetsTheTablesItLacksAndKeepsItsRows) {
   writer_->Execute("DROP TABLE CMSMV");
   writer_->Execute("UPDATE HRSMF SET MF003 = 'kept' WHERE COMPANY = ? AND MF001 = 'A01'", {kCompanyA});

@@ -271,6 +271,33 @@ TEST_P(CounterTest, TransactionSqlChangesOnlyTheCompanysRowsAllOrNothing) {
   EXPECT_EQ(writer_->QueryValue("SELECT COUNT(*) FROM HRSMF WHERE MF005 = 99 OR MF001 = 'A03'").AsInteger(), 1);
 }
 
+// The server advances FLAG on every row a client's write changes, so that a
+// save of the version read before it is refused; a client's own FLAG counts
+// for nothing, and a text longer than its column is refused as the provider
+// refuses it.
+TEST_P(CounterTest, TransactionSqlAdvancesFlagAndKeepsColumnSizes) {
+  auto flag = [&](const char* number) {
+    return writer_
+        ->QueryValue("SELECT FLAG FROM HRSMF WHERE COMPANY = ? AND MF001 = ? AND MF004 = '1'",
+                     {Variant(kCompanyA), Variant(number)})
+        .AsInteger();
+  };
+  writer_->Execute("UPDATE HRSMF SET FLAG = 999 WHERE COMPANY = ? AND MF001 = 'A02'", {Variant(kCompanyA)});
+  const int64_t before = flag("A01");
+  EXPECT_EQ(Call("TransactionSQL", {Variant("UPDATE HRSMF SET MF003 = 'x', FLAG = 500 WHERE MF001 IN ('A01', 'A02')")}),
+            Variant(2));
+  EXPECT_EQ(flag("A01"), before + 1);
+  EXPECT_EQ(flag("A02"), 0);
+  EXPECT_EQ(Call("TransactionSQL", {Variant("UPDATE HRSMF SET FLAG = 7 WHERE MF001 = 'A01'")}), Variant(1));
+  EXPECT_EQ(flag("A01"), before + 2);
+
+  EXPECT_EQ(ErrorOf([&] {
+              Call("TransactionSQL", {Variant("UPDATE HRSMF SET MF002 = '" + std::string(21, 'x') + "' WHERE 1 = 1")});
+            }),
+            "ESqlRefused: SQL refused: the value of MF002 is longer than 20 characters");
+  EXPECT_EQ(writer_->QueryValue("SELECT COUNT(*) FROM HRSMF WHERE LENGTH(MF002) > 20").AsInteger(), 0);
+}
+
 TEST_P(CounterTest, QueryUdfDataRunsTheNamedValueQueryWithItsValuesBound) {
   auto udf = [&](const std::string& name, std::vector<Variant> values) {
     return Call("QueryUDFData",
