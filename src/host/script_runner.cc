@@ -64,11 +64,14 @@ void THostPlatform::RunModalLoop(pellor::IModalWindow& window) {
     return;
   }
   // The headless loop, with the script as its only source of user actions.
+  pellor::TModalWindowWatch watch(window);
   for (;;) {
+    if (watch.Gone()) return;
     if (window.ModalResult() != pellor::kModalNone) {
-      if (window.ConfirmModalEnd() || window.ModalResult() != pellor::kModalNone) break;
+      if (window.ConfirmModalEnd() || watch.Gone() || window.ModalResult() != pellor::kModalNone) break;
     }
     pellor::ProcessPostedMessages();
+    if (watch.Gone()) return;
     if (window.ModalResult() != pellor::kModalNone) continue;
     runner_->RunModal(window);
   }
@@ -99,7 +102,8 @@ void ScriptRunner::RunToEnd() {
 }
 
 void ScriptRunner::RunModal(pellor::IModalWindow& window) {
-  while (window.ModalResult() == pellor::kModalNone) {
+  pellor::TModalWindowWatch watch(window);
+  while (!watch.Gone() && window.ModalResult() == pellor::kModalNone) {
     if (failed_) throw ScriptFailure{failure_};
     if (Finished()) {
       if (++cancelsAtEnd_[&window] > 2) {
@@ -364,7 +368,14 @@ void ScriptRunner::Close(const ScriptStep& step) {
     form = FindWindow(step.words[0]);
     if (form == nullptr || !form->Visible()) Fail(step, "no open window " + step.words[0]);
   }
-  Deliver([&] { form->Close(); });
+  // A user cannot close a window that a modal window blocks (its close box
+  // does nothing), so neither can a script.
+  if (!form->AcceptsInput()) {
+    const pellor::TCustomForm* modal = pellor::Screen().ModalForm();
+    Fail(step, "window " + NameOf(*form) + " takes no input and cannot be closed" +
+                   (modal != nullptr ? " (the modal window " + NameOf(*modal) + " is in front)" : ""));
+  }
+  Deliver([&] { form->CloseByUser(); });
 }
 
 void ScriptRunner::Snapshot(const ScriptStep& step) {

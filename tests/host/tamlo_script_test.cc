@@ -232,6 +232,10 @@ TEST_F(TamloScriptTest, AFailedStepStopsTheScriptNamingFileAndLine) {
       // and the failure goes up through the loop.
       {"click btnDialog\nclick frmTestProgram.btnHello\n",
        "s.txt:2: window frmTestProgram takes no input (the modal window dlgTestDialog is in front)"},
+      // Closing the dialog's owner would free the dialog under its loop.
+      {"click btnDialog\nclose frmTestProgram\n",
+       "s.txt:2: window frmTestProgram takes no input and cannot be closed (the modal window dlgTestDialog "
+       "is in front)"},
       {"click btnDialog\nexpect window frmTestProgram\n",
        "s.txt:2: the window with the input is dlgTestDialog, expected frmTestProgram"},
       {"choose lbCity 深圳\n", "s.txt:1: lbCity has no item \"深圳\" (items \"北京\", \"上海\", \"广州\")"},

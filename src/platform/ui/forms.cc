@@ -464,17 +464,22 @@ int TCustomForm::ExecuteModal(bool runCloseProtocol) {
   releaseAfterModal_ = false;
   endModalNow_ = false;
   Screen().PushModal(this);
+  // The form may be freed under its loop with its owner; the screen has then
+  // forgotten it and given the input to another window, and nothing of the
+  // form may be touched.
+  TComponentWatch self(this);
   try {
     SetVisible(true);
     CurrentPlatform().RunModalLoop(*this);
   } catch (...) {
     try {
-      EndModal(previousWatch ? previous : nullptr);
+      if (self) EndModal(previousWatch ? previous : nullptr);
     } catch (...) {
       // The first error is the one worth reporting.
     }
     throw;
   }
+  if (!self) return kModalCancel;
   EndModal(previousWatch ? previous : nullptr);
   const int result = modalResult_;
   if (releaseAfterModal_) {
@@ -543,6 +548,12 @@ void TCustomForm::Close() {
   DoClose(action);
   if (!self) return;
   ApplyCloseAction(action);
+}
+
+bool TCustomForm::CloseByUser() {
+  if (!AcceptsInput()) return false;
+  Close();
+  return true;
 }
 
 void TCustomForm::ApplyCloseAction(TCloseAction action) {
@@ -742,6 +753,10 @@ bool TCustomForm::DialogKey(TWinControl* target, uint16_t key, TShiftState shift
         if (k == 0 || !self) return true;
       }
     }
+  }
+  if (key == VK_F4 && shift == TShiftState{ssAlt}) {
+    CloseByUser();
+    return true;
   }
   if ((key == VK_RETURN || key == VK_ESCAPE) && !ctrlOrAlt && !shift.Contains(ssShift) &&
       !wanted.Contains(dcWantAllKeys)) {

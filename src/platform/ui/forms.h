@@ -53,7 +53,8 @@
 //      the tab order; Ctrl+Tab goes to the key handling of the containers
 //      around the focused control (a page control turns its page); Enter
 //      clicks the focused button or else the form's default button, Esc its
-//      cancel button (controls with a published boolean Default / Cancel).
+//      cancel button (controls with a published boolean Default / Cancel);
+//      Alt+F4 closes the window (CloseByUser; a modal form answers Cancel).
 //      A used dialog key ends the key.
 //   3. to the form's OnKeyDown when KeyPreview is on, then to the focused
 //      control's OnKeyDown, then to its own key handling (IKeyHandling).
@@ -245,6 +246,11 @@ class TCustomForm : public TWinControl, public IModalWindow {
   // The form's name or its class name.
   bool ModalWindowIs(std::string_view key) const override;
   virtual void Close();
+  // The user asks the window to close: its close box, Alt+F4. A window that a
+  // modal window shown after it blocks takes no such request (false), as on
+  // the desktop: closing it would free the modal window's owner under the
+  // running loop.
+  bool CloseByUser();
   // OnCloseQuery's answer; true without a handler.
   virtual bool CloseQuery();
   // Puts the form above the others; a visible form becomes the active form.
