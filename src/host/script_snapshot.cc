@@ -21,10 +21,6 @@
 namespace tamlo {
 namespace {
 
-int CodePageOfFontCharset(int charset) {
-  return charset == pellor::kCharsetBig5 ? pellor::kCodePageBig5 : pellor::kCodePageGB;
-}
-
 // Builds one JSON object member by member; values are already JSON.
 class JsonObject {
  public:
@@ -266,13 +262,13 @@ std::string DescribeDialog(const ShownDialog& dialog) {
 
 int CodePageOf(const pellor::TComponent& component) {
   if (auto* control = dynamic_cast<const pellor::TControl*>(&component)) {
-    return CodePageOfFontCharset(control->Font()->Charset());
+    return pellor::CodePageOfCharset(control->Font()->Charset());
   }
   return pellor::kCodePageGB;
 }
 
 int CodePageOf(const pellor::MessageDialogRequest& dialog) {
-  return CodePageOfFontCharset(dialog.fontCharset);
+  return pellor::CodePageOfCharset(dialog.fontCharset);
 }
 
 std::string ToUtf8(std::string_view text, int codePage) {

@@ -2,9 +2,10 @@
 // controls as UTF-8, and a JSON snapshot of the open windows and of every
 // message dialog shown.
 //
-// The program's texts are bytes in the code page of the control's font
-// (Big5 for the Big5 character set, GB otherwise), a script's texts are
-// UTF-8: conversions happen here and nowhere else in the host.
+// The program's texts are bytes in the code page of the control's font (the
+// control's own CodePageOfCharset: the machine's code page for the default
+// character set), a script's texts are UTF-8: conversions happen here and
+// nowhere else in the host.
 #ifndef PELLOR_HOST_SCRIPT_SNAPSHOT_H_
 #define PELLOR_HOST_SCRIPT_SNAPSHOT_H_
 
@@ -22,8 +23,9 @@ class TCustomGrid;
 
 namespace tamlo {
 
-// The code page of a component's texts: 950 when it is a control whose font
-// has the Big5 character set, otherwise 936.
+// The code page of a component's texts: a control's is its font's
+// (CodePageOfCharset); a component without a font (a menu item) has 936,
+// the code page of built-in texts.
 int CodePageOf(const pellor::TComponent& component);
 int CodePageOf(const pellor::MessageDialogRequest& dialog);
 

@@ -26,10 +26,11 @@ class TamloScriptTest : public testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     root_ = pattern;
     std::string packages = fs::path(PELLOR_TEST_PROGRAM_MODULE).parent_path().string();
-    // The stand-in manager keeps these tests free of a database.
+    // The stand-in manager keeps these tests free of a database; the code
+    // page is the site's, as tamlo init writes it.
     WriteFile(root_ / "registry.ini", "[Software\\QRN\\Pellor]\nClientPath=" +
                                           (root_ / "client").string() +
-                                          "\n[Software\\Classes]\nTamloWorkCenter.Manager=" +
+                                          "\nSystemCodePage=936\n[Software\\Classes]\nTamloWorkCenter.Manager=" +
                                           PELLOR_TEST_WORKCENTER + "\n");
     WriteFile(root_ / "client" / "PellorC.ini", "[WorkDLLPath]\nBuild=" + packages + "\n");
   }
@@ -335,6 +336,44 @@ expect no dialog
       site / "registry.ini", root_,
       {"--program", "TESTPRG", "--user", "DS", "--company", "CSOqrl54", "--script", "s.txt"});
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+}
+
+// The machine code page follows the site: under a UTF-8 locale a control
+// with the default character set still edits whole Chinese characters, so
+// selecting the first character and typing over it replaces the character.
+// A store without the site's code page goes by the locale's territory.
+TEST_F(TamloScriptTest, TheCodePageFollowsTheSiteUnderUtf8Locales) {
+  const fs::path site = root_ / "site";
+  std::string modules = fs::path(PELLOR_TEST_PROGRAM_MODULE).parent_path().string();
+  RunResult init = tamlo_test::RunTamlo(site / "registry.ini", root_,
+                                        {"init", "--site", site.string(), "--modules", modules});
+  ASSERT_EQ(init.exitCode, 0) << init.out << init.err;
+  ASSERT_TRUE(Contains(tamlo_test::ReadAll(site / "registry.ini"), "SystemCodePage=936"));
+  const std::string script = "type edName \"%s三abc\"\nkey Home Shift+Right\ntype X\nexpect edName Text X三abc\n"
+                             "key BkSp Del\nexpect edName Text abc\n";
+  auto run = [&](const char* locale, const char* first) {
+    char text[256];
+    std::snprintf(text, sizeof text, script.c_str(), first);
+    WriteFile(root_ / "s.txt", text);
+    std::string saved = getenv("LANG") != nullptr ? getenv("LANG") : "";
+    setenv("LANG", locale, 1);
+    RunResult result = tamlo_test::RunTamlo(site / "registry.ini", root_,
+                                            {"--program", "TESTPRG", "--user", "DS", "--script", "s.txt"});
+    setenv("LANG", saved.c_str(), 1);
+    return result;
+  };
+  for (const char* locale : {"C.UTF-8", "zh_CN.UTF-8"}) {
+    RunResult result = run(locale, "张");
+    EXPECT_EQ(result.exitCode, 0) << locale << result.out << result.err;
+  }
+  std::string store = tamlo_test::ReadAll(site / "registry.ini");
+  store.erase(store.find("SystemCodePage=936"), std::string("SystemCodePage=936").size());
+  WriteFile(site / "registry.ini", store);
+  RunResult big5 = run("zh_TW.UTF-8", "張");
+  EXPECT_EQ(big5.exitCode, 0) << big5.out << big5.err;
+  RunResult single = run("C.UTF-8", "张");
+  EXPECT_EQ(single.exitCode, 8);
+  EXPECT_EQ(single.err, "tamlo: s.txt:1: the text \"张三abc\" has characters that code page 437 lacks\n");
 }
 
 // ExecWork through the suite's manager: the manager finds the program's
