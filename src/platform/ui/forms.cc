@@ -391,7 +391,7 @@ void TCustomForm::SetVisible(bool visible) {
     if (!self || !Visible()) return;
     CurrentPlatform().ShowWindow(*this);
     if (!self || !Visible()) return;
-    if (AcceptsInput()) Activate();
+    if (AcceptsInput()) Activate(true);
   } else {
     if (modalShowing_ && modalResult_ == kModalNone) {
       // A modal form that is hidden cannot be answered any more: its loop ends.
@@ -421,12 +421,16 @@ void TCustomForm::BringToFront() {
   if (self && AcceptsInput()) Activate();
 }
 
-void TCustomForm::Activate() {
+void TCustomForm::Activate(bool shown) {
   TComponentWatch self(this);
   Screen().SetActiveForm(this);
   if (!self || !Active()) return;
   TWinControl* current = ActiveControl();
-  if (current == nullptr || !current->CanFocus()) SelectFirst();
+  if (current == nullptr || !current->CanFocus()) {
+    SelectFirst();
+  } else if (shown) {
+    current->FocusArrived(false);
+  }
 }
 
 bool TCustomForm::Active() const { return Screen().ActiveForm() == this; }
@@ -667,6 +671,8 @@ void TCustomForm::SetActiveControl(TWinControl* control) {
   Changed("ActiveControl");
   Screen().ActiveControlChanged(this);
   if (control == nullptr) return;
+  control->FocusArrived(focusByMouse_);
+  if (!self || !target || ActiveControl() != control) return;
 
   std::vector<TWinControl*> enters;
   for (TWinControl* c = control; c != nullptr && c != this; c = c->Parent()) {
@@ -682,6 +688,18 @@ void TCustomForm::SetActiveControl(TWinControl* control) {
     handler(enters[i]);
     if (!self || ActiveControl() != control) return;
   }
+}
+
+void TCustomForm::SetActiveControlByMouse(TWinControl* control) {
+  struct Unmark {
+    TComponentWatch self;
+    bool& flag;
+    ~Unmark() {
+      if (self) flag = false;
+    }
+  } unmark{TComponentWatch(this), focusByMouse_};
+  focusByMouse_ = true;
+  SetActiveControl(control);
 }
 
 void TCustomForm::SelectNext(TWinControl* current, bool goForward, bool checkTabStop) {
@@ -902,7 +920,7 @@ void TCustomForm::ClickControl(TControl* control) {
   }
   TComponentWatch watch(control);
   if (auto* win = dynamic_cast<TWinControl*>(control); win != nullptr && win->TabStop() && win->CanFocus()) {
-    SetActiveControl(win);
+    SetActiveControlByMouse(win);
     // A control whose exit handler kept the focus (or freed the target)
     // swallows the click, as a message box shown on leaving a field does.
     if (!watch || ActiveControl() != win) return;

@@ -28,7 +28,7 @@
 // Showing. Setting Visible runs OnShow (the form is Visible already, the
 // window not yet shown), then the platform shows the window and the form
 // becomes the active form; its ActiveControl, or else the first control in
-// tab order, gets the focus. Hiding runs OnHide. ShowModal shows the form,
+// tab order, gets the focus (an edit then selects its text: FocusArrived). Hiding runs OnHide. ShowModal shows the form,
 // runs the platform's nested loop until ModalResult is not 0, hides it and
 // returns the result. Setting ModalResult only records it: when the loop
 // next looks (after the handler or script step that set it has returned, so
@@ -271,6 +271,10 @@ class TCustomForm : public TWinControl, public IModalWindow {
   // EInvalidOperation for a control that is not on this form or cannot take
   // the focus (hidden, disabled, or a parent so).
   void SetActiveControl(TWinControl* control);
+  // SetActiveControl for a mouse press: the control learns that the mouse
+  // put the focus in (TWinControl::FocusArrived), so an edit keeps the caret
+  // where the user points instead of selecting its text.
+  void SetActiveControlByMouse(TWinControl* control);
   // The control after (before) `current` in tab order that can take the
   // focus gets it; nothing happens when there is none.
   void SelectNext(TWinControl* current, bool goForward, bool checkTabStop);
@@ -349,7 +353,9 @@ class TCustomForm : public TWinControl, public IModalWindow {
   void NonClientSize(int& width, int& height) const;
   void KeepClientSize(int clientWidth, int clientHeight);
   void ApplyPosition();
-  void Activate();
+  // `shown`: the window has just been shown, so the focus arrives at its
+  // active control even when that control had it already.
+  void Activate(bool shown = false);
   void EndModal(TCustomForm* previousActive);
   void RunDestroyHandlers();
   void FreeOwnedFormsHandlers();
@@ -377,6 +383,7 @@ class TCustomForm : public TWinControl, public IModalWindow {
   // Controls whose OnExit runs in a focus change that is still going on: a
   // handler that moves the focus itself does not make them exit twice.
   std::vector<TWinControl*> exiting_;
+  bool focusByMouse_ = false;  // a mouse press is moving the focus
 
   int modalResult_ = kModalNone;
   bool modalShowing_ = false;

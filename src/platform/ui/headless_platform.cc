@@ -189,6 +189,7 @@ void THeadlessPlatform::Reset() {
   repainted_.clear();
   cursor_ = crDefault;
   beepCount_ = 0;
+  clipboard_.clear();
 }
 
 }  // namespace pellor

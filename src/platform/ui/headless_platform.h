@@ -62,6 +62,8 @@ class TModalWindowWatch {
 // nothing is left the loop raises pellor::Exception, since nothing else could
 // ever end it.
 //
+// The clipboard is the process's own: what one control copies another pastes.
+//
 // Pop-up menus answer from a queue of item names ("" dismisses); without one
 // a pop-up menu is dismissed. Windows shown, hidden and brought to the front,
 // modal loops, pop-up menus, cursor changes, repaint requests and opened
@@ -81,6 +83,8 @@ class THeadlessPlatform : public Platform {
   TMenuItem* TrackPopupMenu(TPopupMenu& menu, int x, int y) override;
   void SetCursor(TCursor cursor) override;
   void Beep() override { ++beepCount_; }
+  std::u16string ClipboardText() override { return clipboard_; }
+  void SetClipboardText(std::u16string_view text) override { clipboard_ = text; }
   bool OpenDocument(const std::string& path, std::string_view verb) override;
 
   void QueueAnswer(std::string buttonName) { answers_.emplace_back(std::move(buttonName)); }
@@ -137,6 +141,7 @@ class THeadlessPlatform : public Platform {
   std::vector<WindowHandle> repainted_;
   TCursor cursor_ = crDefault;
   int beepCount_ = 0;
+  std::u16string clipboard_;
 };
 
 }  // namespace pellor

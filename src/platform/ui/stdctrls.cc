@@ -109,11 +109,35 @@ bool DeleteStep(const std::string& text, const TTextSelection& sel, bool forward
   return true;
 }
 
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Where Ctrl+Right (forward) or Ctrl+Left takes the caret: to the start of
+// the next word, or of the word before. Words are what lies between blanks;
+// a double-byte character is stepped over whole.
+int WordCaret(const std::string& text, int caret, bool forward, int codePage) {
+  int pos = caret;
+  if (forward) {
+    while (pos < Size(text) && !IsBlank(text[pos])) pos = NextChar(text, pos, codePage);
+    while (pos < Size(text) && IsBlank(text[pos])) pos = NextChar(text, pos, codePage);
+    return pos;
+  }
+  while (pos > 0 && IsBlank(text[PrevChar(text, pos, codePage)])) pos = PrevChar(text, pos, codePage);
+  while (pos > 0 && !IsBlank(text[PrevChar(text, pos, codePage)])) pos = PrevChar(text, pos, codePage);
+  return pos;
+}
+
 // The caret after a movement key, or -1 when the key moves nothing here.
 // `extend` tells whether the anchor stays.
 int CaretAfterKey(const std::string& text, const TTextSelection& sel, uint16_t key, TShiftState shift,
                   int codePage) {
   const bool extend = shift.Contains(ssShift);
+  if (shift.Contains(ssAlt)) return -1;
+  if (shift.Contains(ssCtrl)) {
+    if (key == VK_LEFT || key == VK_RIGHT) return WordCaret(text, sel.Caret(), key == VK_RIGHT, codePage);
+    if (key == VK_HOME) return 0;
+    if (key == VK_END) return Size(text);
+    return -1;
+  }
   switch (key) {
     case VK_LEFT:
       if (!extend && sel.Length() > 0) return sel.Start();
@@ -229,6 +253,7 @@ PELLOR_DEFINE_CLASS(TCustomEdit, TWinControl);
 void TCustomEdit::DefineProperties(PropertyBuilder<TCustomEdit>& p) {
   p.Integer("MaxLength", &TCustomEdit::MaxLength, &TCustomEdit::SetMaxLength)
       .Bool("ReadOnly", &TCustomEdit::ReadOnly, &TCustomEdit::SetReadOnly)
+      .Bool("AutoSelect", &TCustomEdit::AutoSelect, &TCustomEdit::SetAutoSelect)
       .Enum("CharCase", kEditCharCaseInfo, &TCustomEdit::CharCase, &TCustomEdit::SetCharCase)
       .Text("ImeName", &TCustomEdit::ImeName, &TCustomEdit::SetImeName)
       .Event("OnChange", &TCustomEdit::OnChange);
@@ -248,6 +273,9 @@ std::string TCustomEdit::ApplyCharCase(std::string_view text) const {
 void TCustomEdit::SetText(const std::string& text) {
   std::string folded = ApplyCharCase(text);
   pendingLead_ = -1;
+  // Text from code is no user edit to take back.
+  canUndo_ = false;
+  lastUnit_ = EditUnit::kSingle;
   if (folded == Text()) return;
   modified_ = false;
   ApplyEdit(folded, 0, 0, false);
@@ -255,6 +283,16 @@ void TCustomEdit::SetText(const std::string& text) {
 
 void TCustomEdit::ApplyEdit(const std::string& text, int anchor, int caret, bool byUser) {
   const bool textChanged = text != Text();
+  if (byUser && textChanged && !undoing_) {
+    if (editUnit_ == EditUnit::kSingle || editUnit_ != lastUnit_) {
+      undoText_ = Text();
+      undoSelection_ = selection_;
+      canUndo_ = true;
+    }
+    lastUnit_ = editUnit_;
+  } else if (!textChanged && (anchor != selection_.Anchor() || caret != selection_.Caret())) {
+    lastUnit_ = EditUnit::kSingle;  // moving the caret ends a run of typing
+  }
   const int oldStart = SelStart();
   const int oldLength = SelLength();
   if (textChanged) TControl::SetText(text);
@@ -302,6 +340,96 @@ void TCustomEdit::SetImeName(const std::string& imeName) {
   if (imeName == imeName_) return;
   imeName_ = imeName;
   Changed("ImeName");
+}
+
+void TCustomEdit::SetAutoSelect(bool autoSelect) {
+  if (autoSelect == autoSelect_) return;
+  autoSelect_ = autoSelect;
+  Changed("AutoSelect");
+}
+
+void TCustomEdit::FocusArrived(bool byMouse) {
+  if (autoSelect_ && !byMouse) SelectAll();
+}
+
+void TCustomEdit::CopyToClipboard() {
+  if (passwordChar_ != '\0' || SelLength() == 0) return;
+  CurrentPlatform().SetClipboardText(AnsiToWide(SelText(), CodePage()));
+}
+
+void TCustomEdit::CutToClipboard() {
+  if (passwordChar_ != '\0' || SelLength() == 0) return;
+  const std::string cut = SelText();
+  if (UserDeleteSelection()) CurrentPlatform().SetClipboardText(AnsiToWide(cut, CodePage()));
+}
+
+void TCustomEdit::PasteFromClipboard() {
+  const std::u16string wide = CurrentPlatform().ClipboardText();
+  if (wide.empty()) return;
+  // Characters the control's code page lacks arrive as '?', as the window
+  // system's own conversion gives them.
+  PasteText(WideToAnsi(wide, CodePage()));
+}
+
+void TCustomEdit::PasteText(const std::string& text) {
+  // One line takes the clipboard's first line only.
+  UserReplaceSelection(text.substr(0, text.find_first_of("\r\n")));
+}
+
+bool TCustomEdit::UserDeleteSelection() {
+  if (readOnly_ || !EditCanModify()) {
+    Refuse();
+    return false;
+  }
+  EditStep step = ReplaceSel(Text(), selection_, "");
+  ApplyEdit(step.text, step.anchor, step.caret, true);
+  return true;
+}
+
+void TCustomEdit::Undo() {
+  if (!canUndo_) return;
+  if (readOnly_ || !EditCanModify()) {
+    Refuse();
+    return;
+  }
+  const std::string text = undoText_;
+  const TTextSelection selection = undoSelection_;
+  // What is there now is what a second undo brings back.
+  undoText_ = Text();
+  undoSelection_ = selection_;
+  lastUnit_ = EditUnit::kSingle;
+  struct Unmark {
+    bool& flag;
+    ~Unmark() { flag = false; }
+  } unmark{undoing_};
+  undoing_ = true;
+  ApplyEdit(text, selection.Anchor(), selection.Caret(), true);
+}
+
+bool TCustomEdit::HandleEditingKey(uint16_t key, TShiftState shift) {
+  const bool ctrl = shift.Contains(ssCtrl);
+  const bool shifted = shift.Contains(ssShift);
+  if (shift.Contains(ssAlt)) return false;
+  if (ctrl && !shifted) {
+    switch (key) {
+      case 'C':
+      case VK_INSERT: CopyToClipboard(); return true;
+      case 'X': CutToClipboard(); return true;
+      case 'V': PasteFromClipboard(); return true;
+      case 'A': SelectAll(); return true;
+      case 'Z': Undo(); return true;
+      default: return false;
+    }
+  }
+  if (shifted && !ctrl && key == VK_INSERT) {
+    PasteFromClipboard();
+    return true;
+  }
+  if (shifted && !ctrl && key == VK_DELETE) {
+    CutToClipboard();
+    return true;
+  }
+  return false;
 }
 
 void TCustomEdit::SetSelStart(int selStart) {
@@ -367,6 +495,10 @@ TDialogCodes TCustomEdit::WantedKeys() const { return {dcWantArrows, dcWantChars
 
 void TCustomEdit::HandleKeyDown(uint16_t& key, TShiftState shift) {
   const int codePage = CodePage();
+  if (HandleEditingKey(key, shift)) {
+    key = 0;
+    return;
+  }
   if (key == VK_DELETE && !shift.Contains(ssShift)) {
     key = 0;
     EditStep step;
@@ -375,6 +507,11 @@ void TCustomEdit::HandleKeyDown(uint16_t& key, TShiftState shift) {
       Refuse();
       return;
     }
+    struct UnitScope {
+      EditUnit& unit;
+      ~UnitScope() { unit = EditUnit::kSingle; }
+    } scope{editUnit_};
+    editUnit_ = EditUnit::kDeleting;
     ApplyEdit(step.text, step.anchor, step.caret, true);
     return;
   }
@@ -386,10 +523,17 @@ void TCustomEdit::HandleKeyDown(uint16_t& key, TShiftState shift) {
 
 void TCustomEdit::HandleKeyPress(char& key) {
   const auto c = static_cast<unsigned char>(key);
+  // Whatever the key does to the text is of its kind for undo, also when
+  // a handler of OnChange raises.
+  struct UnitScope {
+    EditUnit& unit;
+    ~UnitScope() { unit = EditUnit::kSingle; }
+  } scope{editUnit_};
   if (pendingLead_ >= 0) {
     const std::string pair{static_cast<char>(pendingLead_), key};
     pendingLead_ = -1;
     key = 0;
+    editUnit_ = EditUnit::kTyping;
     UserReplaceSelection(pair);
     return;
   }
@@ -401,6 +545,7 @@ void TCustomEdit::HandleKeyPress(char& key) {
       Refuse();
       return;
     }
+    editUnit_ = EditUnit::kDeleting;
     ApplyEdit(step.text, step.anchor, step.caret, true);
     return;
   }
@@ -410,6 +555,7 @@ void TCustomEdit::HandleKeyPress(char& key) {
     pendingLead_ = c;
     return;
   }
+  editUnit_ = EditUnit::kTyping;
   UserReplaceSelection(std::string(1, static_cast<char>(c)));
 }
 

@@ -1,0 +1,206 @@
+// Keys as a clerk presses them, per control kind: each row starts a control
+// with a text and a selection, presses keys through the form (as a keyboard
+// does: key down, the character it types, key up) and reads back text,
+// selection and what the program heard. Texts are written in UTF-8 and held
+// in the row's code page, so the double-byte rows run in 936 and in 950.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/rtl/codepage.h"
+#include "platform/rtl/strutils.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/headless_platform.h"
+#include "platform/ui/mask.h"
+#include "platform/ui/stdctrls.h"
+
+namespace pellor {
+namespace {
+
+std::string In(std::string_view utf8, int codePage) { return WideToAnsi(Utf8ToWide(utf8), codePage); }
+std::string Out(std::string_view text, int codePage) { return WideToUtf8(AnsiToWide(text, codePage)); }
+
+int CharsetOf(int codePage) { return codePage == kCodePageBig5 ? CHINESEBIG5_CHARSET : GB2312_CHARSET; }
+
+class TypingTest : public ::testing::Test {
+ protected:
+  TypingTest() {
+    form->SetName("frmTyping");
+    form->Show();
+  }
+
+  // Presses the keys of `keys`, blank-separated: shortcut texts ("Home",
+  // "Shift+Right", "Ctrl+V"), or 'TEXT' typed as the input method delivers it.
+  void Press(const std::string& keys, int codePage) {
+    size_t i = 0;
+    while (i < keys.size()) {
+      if (keys[i] == ' ') {
+        ++i;
+        continue;
+      }
+      if (keys[i] == '\'') {
+        size_t end = keys.find('\'', i + 1);
+        form->TypeText(In(keys.substr(i + 1, end - i - 1), codePage));
+        i = end + 1;
+        continue;
+      }
+      size_t end = keys.find(' ', i);
+      if (end == std::string::npos) end = keys.size();
+      uint16_t key = 0;
+      TShiftState shift;
+      ShortCutToKey(TextToShortCut(keys.substr(i, end - i)), key, shift);
+      form->PressKey(key, shift);
+      i = end;
+    }
+  }
+
+  THeadlessPlatform platform;
+  ScopedPlatform scoped{platform};
+  TFormPtr<TForm> form = TCustomForm::CreateUnowned<TForm>();
+};
+
+struct EditRow {
+  std::string what;
+  int codePage;
+  std::string text;  // UTF-8; the selection counts bytes of the row's code page
+  int selStart, selLength;
+  std::string keys;
+  std::string expected;
+  int expectedStart, expectedLength;
+  int changes;  // OnChange
+  int beeps;
+  std::optional<std::string> clipboard = std::nullopt;  // UTF-8, put on the clipboard first
+  std::function<void(TCustomEdit&)> setup = nullptr;
+};
+
+class EditTypingTest : public TypingTest {
+ protected:
+  template <class T>
+  void Run(const std::vector<EditRow>& rows) {
+    for (const EditRow& row : rows) {
+      SCOPED_TRACE(row.what + " in " + std::to_string(row.codePage));
+      auto* edit = TComponent::Create<T>(form.get());
+      edit->SetParent(form.get());
+      edit->Font()->SetCharset(static_cast<uint8_t>(CharsetOf(row.codePage)));
+      if (row.setup) row.setup(*edit);
+      edit->SetText(In(row.text, row.codePage));
+      form->SetActiveControl(edit);
+      edit->SetSelStart(row.selStart);
+      edit->SetSelLength(row.selLength);
+      if (row.clipboard) platform.SetClipboardText(Utf8ToWide(*row.clipboard));
+      int changes = 0;
+      edit->OnChange = [&changes](TObject*) { ++changes; };
+      const int beeps = platform.BeepCount();
+      Press(row.keys, row.codePage);
+      EXPECT_EQ(Out(edit->TControl::Text(), row.codePage), row.expected);
+      EXPECT_EQ(edit->SelStart(), row.expectedStart);
+      EXPECT_EQ(edit->SelLength(), row.expectedLength);
+      EXPECT_EQ(changes, row.changes);
+      EXPECT_EQ(platform.BeepCount() - beeps, row.beeps);
+      delete edit;
+    }
+  }
+};
+
+auto MaxLength(int bytes) {
+  return [bytes](TCustomEdit& edit) { edit.SetMaxLength(bytes); };
+}
+
+TEST_F(EditTypingTest, EditKeysNeverSplitACharacter) {
+  std::vector<EditRow> rows;
+  for (int cp : {kCodePageGB, kCodePageBig5}) {
+    // 张 is simplified only: the Big5 rows take its traditional form.
+    const std::string z = cp == kCodePageGB ? "张" : "張";
+    const std::vector<EditRow> perCodePage = {
+        {"typing over a selected first character", cp, z + "三abc", 0, 0, "Home Shift+Right 'X'", "X三abc", 1, 0, 1,
+         0},
+        {"backspace takes a whole character", cp, z + "三abc", 4, 0, "BkSp", z + "abc", 2, 0, 1, 0},
+        {"delete takes a whole character", cp, z + "三abc", 0, 0, "Del", "三abc", 0, 0, 1, 0},
+        {"word right, word right", cp, "ab " + z + "三 cd", 0, 0, "Ctrl+Right Ctrl+Right", "ab " + z + "三 cd", 8, 0,
+         0, 0},
+        {"shift+ctrl+left selects the word before", cp, "ab " + z + "三 cd", 7, 0, "Shift+Ctrl+Left",
+         "ab " + z + "三 cd", 3, 4, 0, 0},
+        {"ctrl+left from a word's middle goes to its start", cp, "ab " + z + "三", 5, 0, "Ctrl+Left",
+         "ab " + z + "三", 3, 0, 0, 0},
+        {"copy and paste", cp, z + "三abc", 0, 2, "Ctrl+C End Ctrl+V", z + "三abc" + z, 9, 0, 1, 0},
+        {"cut, then Shift+Ins", cp, z + "三abc", 0, 4, "Ctrl+X End Shift+Ins", "abc" + z + "三", 7, 0, 2, 0},
+        {"Ctrl+Ins copies, Shift+Del cuts", cp, "abc", 0, 1, "Ctrl+Ins End Shift+Ins Home Shift+Right Shift+Del",
+         "bca", 0, 0, 2, 0},
+        // 7 bytes: three characters leave 2 for a paste of 4.
+        {"a paste is cut to whole characters within MaxLength", cp, z + "三a", 0, 0, "End Ctrl+V",
+         z + "三a" + z, 7, 0, 1, 1, z + "三", MaxLength(7)},
+        {"a paste that fits nothing", cp, z + "三a", 0, 0, "End Ctrl+V", z + "三a", 5, 0, 0, 1, z, MaxLength(6)},
+        {"a one-line edit pastes the first line", cp, "", 0, 0, "Ctrl+V", "a" + z, 3, 0, 1, 0, "a" + z + "\r\nb"},
+        {"characters the code page lacks paste as '?'", cp, "", 0, 0, "Ctrl+V", "a?", 2, 0, 1, 0, "a😀"},
+        {"Ctrl+A and typing replaces all", cp, z + "三abc", 2, 0, "Ctrl+A 'x'", "x", 1, 0, 1, 0},
+        {"undo takes back a run of typing", cp, "ab", 2, 0, "'c三' Ctrl+Z", "ab", 2, 0, 3, 0},
+        {"undo twice redoes", cp, "ab", 2, 0, "'cd' Ctrl+Z Ctrl+Z", "abcd", 4, 0, 4, 0},
+        {"a caret move ends the run", cp, "ab", 2, 0, "'c' Left Right 'd' Ctrl+Z", "abc", 3, 0, 3, 0},
+        {"undo takes back a run of deletions", cp, "ab三", 4, 0, "BkSp BkSp Ctrl+Z", "ab三", 4, 0, 3, 0},
+        {"undo of a paste", cp, "ab", 0, 2, "Ctrl+V Ctrl+Z", "ab", 0, 2, 2, 0, "三"},
+        {"read-only: copy yes, cut and paste no", cp, "abc", 0, 3, "Ctrl+C Ctrl+X Ctrl+V", "abc", 0, 3, 0, 2,
+         std::nullopt, [](TCustomEdit& e) { e.SetReadOnly(true); }},
+        {"a password edit gives nothing away", cp, "pw", 0, 2, "Ctrl+C End Ctrl+V", "pwx", 3, 0, 1, 0, "x",
+         [](TCustomEdit& e) { e.SetPasswordChar('*'); }},
+        {"upper case applies to a paste", cp, "", 0, 0, "Ctrl+V", "AB三", 4, 0, 1, 0, "ab三",
+         [](TCustomEdit& e) { e.SetCharCase(ecUpperCase); }},
+    };
+    rows.insert(rows.end(), perCodePage.begin(), perCodePage.end());
+  }
+  Run<TEdit>(rows);
+}
+
+TEST_F(EditTypingTest, MaskedEditsAndMemosPasteTheirOwnWay) {
+  auto dateMask = [](TCustomEdit& e) { dynamic_cast<TMaskEdit&>(e).SetEditMask("9999/99/99;1;_"); };
+  Run<TMaskEdit>({
+      {"a paste goes through the mask", kCodePageGB, "", 0, 0, "Ctrl+V", "2008/05/01", 10, 0, 1, 2, "2008-05-01",
+       dateMask},
+      {"double-byte characters never fit a position", kCodePageGB, "", 0, 0, "Ctrl+V", "12__/__/__", 2, 0, 1, 1,
+       "1张2", dateMask},
+      {"cutting unfills positions", kCodePageGB, "20080501", 5, 2, "Shift+Del", "2008/__/01", 5, 0, 1, 0, std::nullopt,
+       dateMask},
+  });
+  Run<TMemo>({
+      {"a memo pastes every line", kCodePageGB, "", 0, 0, "Ctrl+V", "a\r\n张", 5, 0, 1, 0, "a\r\n张"},
+      {"word moves cross lines", kCodePageGB, "ab\r\ncd", 0, 0, "Ctrl+Right", "ab\r\ncd", 4, 0, 0, 0},
+  });
+}
+
+// AutoSelect: focus that arrives from the keyboard, from code or as the
+// window's first control selects the text, so that typing replaces it; the
+// mouse puts the caret where it points instead. A memo never selects.
+TEST_F(TypingTest, FocusArrivingOtherThanByTheMouseSelectsTheText) {
+  auto make = [this](auto* control, const char* text) {
+    control->SetParent(form.get());
+    control->SetText(text);
+    return control;
+  };
+  form->Hide();
+  auto* first = make(TComponent::Create<TEdit>(form.get()), "1+2");
+  auto* second = make(TComponent::Create<TEdit>(form.get()), "abc");
+  auto* memo = make(TComponent::Create<TMemo>(form.get()), "m");
+  auto* off = make(TComponent::Create<TEdit>(form.get()), "off");
+  off->SetAutoSelect(false);
+  form->Show();
+  EXPECT_EQ(form->ActiveControl(), first);
+  EXPECT_EQ(first->SelLength(), 3) << "the window's first control";
+  form->TypeText("5");
+  EXPECT_EQ(first->Text(), "5");
+  form->PressKey(VK_TAB);
+  EXPECT_EQ(second->SelLength(), 3) << "Tab";
+  form->PressKey(VK_TAB);
+  EXPECT_EQ(memo->SelLength(), 0) << "a memo";
+  form->PressKey(VK_TAB);
+  EXPECT_EQ(off->SelLength(), 0) << "AutoSelect off";
+  second->SetSelStart(1);
+  form->ClickControl(second);
+  EXPECT_EQ(second->SelLength(), 0) << "the mouse";
+  form->SetActiveControl(first);
+  EXPECT_EQ(first->SelLength(), 1) << "code";
+}
+
+}  // namespace
+}  // namespace pellor
