@@ -182,7 +182,8 @@ TEST_F(TamloScriptTest, SnapshotIsJsonOfWindowsAndDialogs) {
   for (const std::string& part : {
            std::string(R"("name": "frmTestProgram", "class": "TfrmTestProgram", "caption": "测试程序")"),
            std::string(R"({"name": "edName", "class": "TEdit", "parent": "frmTestProgram", )"
-                       R"("text": "say \"hi\"\\", "visible": true, "enabled": true, "readOnly": false, )"
+                       R"("text": "say \"hi\"\\", "selStart": 9, "selLength": 0, "modified": true, )"
+                       R"("visible": true, "enabled": true, "readOnly": false, )"
                        R"("focused": false, "color": "clWindow", "fontColor": "clWindowText"})"),
            std::string(R"("activePage": "tsGrid")"),
            std::string(R"("rows": [["", "代号", "名称"], ["1", "A01", "甲"], ["2", "A02", "乙"], )"
@@ -196,6 +197,10 @@ TEST_F(TamloScriptTest, SnapshotIsJsonOfWindowsAndDialogs) {
            std::string(R"("checked": false, "state": "cbUnchecked")"),
            std::string(R"("name": "tbBold", "class": "TToolButton", "parent": "tbMain", "caption": "", "down": false)"),
            std::string(R"("panels": ["浏览", "0/3"], "simplePanel": false)"),
+           std::string(R"("name": "cboColour", "class": "TComboBox", "parent": "frmTestProgram", "text": "", )"
+                       R"("droppedDown": false)"),
+           std::string(R"(, "editorMode": false, "visible": true)"),
+           std::string("\n  \"beeps\": 0\n}\n"),
            std::string(R"({"kind": "confirmation", "caption": "", "text": "保存 say \"hi\"\\?", )"
                        R"("buttons": ["Yes", "No"], "default": "Yes", "answer": "Yes"})"),
        }) {
@@ -257,7 +262,7 @@ TEST_F(TamloScriptTest, AFailedStepStopsTheScriptNamingFileAndLine) {
 TEST_F(TamloScriptTest, AScriptThatCannotBeReadRunsNothing) {
   RunResult run = RunScript("click btnHello\nclick\n");
   EXPECT_EQ(run.exitCode, 8);
-  EXPECT_EQ(run.err, "tamlo: s.txt:2: usage: click NAME\n");
+  EXPECT_EQ(run.err, "tamlo: s.txt:2: usage: click NAME [X Y]\n");
   EXPECT_EQ(run.out, "") << "the program never started";
 
   run = tamlo_test::RunTamlo(root_ / "registry.ini", root_, {"--script", "missing.txt"});
@@ -331,6 +336,23 @@ click btnCalc
 key Enter
 expect lblCalc Caption "= 3 from 3"
 expect no dialog
+
+# the phrase window starts with the field's text, selected, so typing replaces it
+type edName 张三
+click btnPhrase
+expect window frmPhrase
+expect edPhrase SelLength 4
+type 备注
+key Enter
+expect lblWindow Caption "phrase 备注"
+click btnPhrase
+key Esc
+expect lblWindow Caption "phrase cancelled"
+click btnChars
+expect window frmCharacters
+cell gdChars 2 0
+key Space
+expect lblWindow Caption "characters ☆ group 2"
 )");
   RunResult run = tamlo_test::RunTamlo(
       site / "registry.ini", root_,
@@ -374,6 +396,45 @@ TEST_F(TamloScriptTest, TheCodePageFollowsTheSiteUnderUtf8Locales) {
   RunResult single = run("C.UTF-8", "张");
   EXPECT_EQ(single.exitCode, 8);
   EXPECT_EQ(single.err, "tamlo: s.txt:1: the text \"张三abc\" has characters that code page 437 lacks\n");
+}
+
+// What a script sees of typing: the caret and selection, whether the text
+// was changed, beeps; the keys no shortcut names, Enter inside a typed
+// text, and a click at a point, which puts the focus in without selecting.
+TEST_F(TamloScriptTest, SeesAndSaysWhatTypingDoes) {
+  RunResult run = RunScript(R"(type edName "张三abc"
+expect edName SelStart 7
+expect edName Modified True
+key Home Shift+Right
+expect edName SelLength 2
+key Ctrl+C End Ctrl+V
+expect edName Text 张三abc张
+key Ctrl+Z
+expect edName Text 张三abc
+key = - . , Shift+=
+expect edName Text "张三abc=-.,+"
+expect beeps 0
+focus edProgram
+expect edProgram SelLength 0
+click edName 5 5
+expect edName SelLength 0
+expect edName Focused True
+click btnDialog
+type edValue "right\r"
+expect lblDialog Caption "OK right"
+expect cboColour DroppedDown False
+key Tab
+choose cboColour 绿
+expect cboColour DroppedDown False
+)");
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+
+  run = RunScript("type edName x\nclick edName 500 5\n");
+  EXPECT_EQ(run.exitCode, 8);
+  EXPECT_EQ(run.err, "tamlo: s.txt:2: (500, 5) is outside edName (200 x 24)\n");
+  run = RunScript("click btnDialog\nkey Ctrl+Z\nexpect beeps 1\n");
+  EXPECT_EQ(run.exitCode, 8);
+  EXPECT_EQ(run.err, "tamlo: s.txt:3: the program beeped 0 times, expected 1\n");
 }
 
 // ExecWork through the suite's manager: the manager finds the program's

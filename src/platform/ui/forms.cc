@@ -909,7 +909,11 @@ void TCustomForm::TypeText(std::string_view text) {
   }
 }
 
-void TCustomForm::ClickControl(TControl* control) {
+void TCustomForm::ClickControl(TControl* control) { ClickAt(control, nullptr); }
+
+void TCustomForm::ClickControlAt(TControl* control, TPoint at) { ClickAt(control, &at); }
+
+void TCustomForm::ClickAt(TControl* control, const TPoint* at) {
   CheckAcceptsInput();
   if (control == nullptr || control == this || !ContainsControl(control)) {
     throw EInvalidOperation("Control '" + (control != nullptr ? control->Name() : std::string()) +
@@ -924,6 +928,10 @@ void TCustomForm::ClickControl(TControl* control) {
     // A control whose exit handler kept the focus (or freed the target)
     // swallows the click, as a message box shown on leaving a field does.
     if (!watch || ActiveControl() != win) return;
+  }
+  if (at != nullptr) {
+    control->MouseDown(TShiftState{ssLeft}, at->X, at->Y);
+    if (!watch) return;
   }
   control->Click();
 }

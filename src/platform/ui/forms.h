@@ -297,6 +297,10 @@ class TCustomForm : public TWinControl, public IModalWindow {
   // EInvalidOperation when the control is not on the form, not showing or
   // disabled (itself or a parent), or the form takes no input.
   void ClickControl(TControl* control);
+  // ClickControl at a point of the control's client area: the control hears
+  // the press there (MouseDown with ssLeft) after the focus moved, then the
+  // click runs.
+  void ClickControlAt(TControl* control, TPoint at);
   // A press of the user's right mouse button at `at`, in the client area of
   // `control` (this form or a control on it): the control hears the press
   // (MouseDown with ssRight), then, unless the press freed it, its context
@@ -365,6 +369,7 @@ class TCustomForm : public TWinControl, public IModalWindow {
   bool DialogKey(TWinControl* target, uint16_t key, TShiftState shift);
   KeyRoute RouteKeyDown(uint16_t key, TShiftState shift);
   bool RouteKeyPress(TWinControl* target, char& key);
+  void ClickAt(TControl* control, const TPoint* at);
 
   TFormBorderStyle borderStyle_ = bsSizeable;
   TBorderIcons borderIcons_{biSystemMenu, biMinimize, biMaximize};

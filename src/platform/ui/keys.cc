@@ -27,6 +27,10 @@ char KeyToChar(uint16_t key, TShiftState shift) {
     case VK_SUBTRACT: return '-';
     case VK_DECIMAL: return '.';
     case VK_DIVIDE: return '/';
+    case VK_OEM_PLUS: return upper ? '+' : '=';
+    case VK_OEM_COMMA: return upper ? '<' : ',';
+    case VK_OEM_MINUS: return upper ? '_' : '-';
+    case VK_OEM_PERIOD: return upper ? '>' : '.';
     default: return 0;
   }
 }

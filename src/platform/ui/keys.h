@@ -86,12 +86,18 @@ inline constexpr uint16_t VK_F11 = 0x7A;
 inline constexpr uint16_t VK_F12 = 0x7B;
 inline constexpr uint16_t VK_F24 = 0x87;
 inline constexpr uint16_t VK_NUMLOCK = 0x90;
+// The punctuation keys of the main keyboard (US layout: "=+", ",<", "-_", ".>").
+inline constexpr uint16_t VK_OEM_PLUS = 0xBB;
+inline constexpr uint16_t VK_OEM_COMMA = 0xBC;
+inline constexpr uint16_t VK_OEM_MINUS = 0xBD;
+inline constexpr uint16_t VK_OEM_PERIOD = 0xBE;
 inline constexpr uint16_t VK_SCROLL = 0x91;
 
 // The character a key gives when it is typed with `shift`, as the keyboard
 // of the original platform gives it (US layout): letters (upper case with
 // Shift), digits, blank, Enter '\r', Esc '\x1b', Backspace '\b', Tab '\t',
-// the number pad's digits and operators, and Ctrl+letter as the control
+// the number pad's digits and operators, the punctuation keys "=", ",", "-"
+// and "." ("+", "<", "_", ">" with Shift), and Ctrl+letter as the control
 // characters 1..26. 0 for a key that types nothing (function keys, arrows,
 // anything with Alt).
 char KeyToChar(uint16_t key, TShiftState shift);
