@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/rtl/strutils.h"
+#include "platform/ui/stdctrls.h"
 
 namespace pellor {
 
@@ -74,6 +75,25 @@ TControl* FindButton(const TWinControl& parent, std::string_view name) {
 }
 
 std::string FormName(const TCustomForm& form) { return form.ModalWindowName(); }
+
+// Buttons, check boxes and radio buttons pass the focus among themselves
+// with the arrow keys, as a dialog's row of buttons does.
+bool TakesArrowFocus(const TWinControl* control) {
+  return dynamic_cast<const TButton*>(control) != nullptr || dynamic_cast<const TCustomCheckBox*>(control) != nullptr ||
+         dynamic_cast<const TRadioButton*>(control) != nullptr;
+}
+
+// The sibling of `control` before or after it in tab order that takes the
+// focus from arrow keys, wrapping; nullptr when it has none.
+TWinControl* ArrowSibling(TWinControl* control, bool forward) {
+  TWinControl* parent = control->Parent();
+  if (parent == nullptr) return nullptr;
+  for (TWinControl* next = parent->FindNextControl(control, forward, false, true); next != nullptr && next != control;
+       next = parent->FindNextControl(next, forward, false, true)) {
+    if (TakesArrowFocus(next)) return next;
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -771,6 +791,11 @@ bool TCustomForm::DialogKey(TWinControl* target, uint16_t key, TShiftState shift
         if (k == 0 || !self) return true;
       }
     }
+  }
+  const bool arrow = key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN;
+  if (arrow && shift.Empty() && target != this && !wanted.Contains(dcWantArrows) && TakesArrowFocus(target)) {
+    if (TWinControl* next = ArrowSibling(target, key == VK_RIGHT || key == VK_DOWN)) SetActiveControl(next);
+    return true;
   }
   if (key == VK_F4 && shift == TShiftState{ssAlt}) {
     CloseByUser();

@@ -66,7 +66,8 @@
 // Menu shortcuts come before the form and the control see the key, as they
 // did on the original platform; the programs were written for that order (a
 // shortcut Ctrl+F2 never reaches a form's F2 handling). Key presses and key
-// ups take step 3 alone. Arrow keys do not move the focus between controls.
+// ups take step 3 alone. Arrow keys move the focus only among sibling
+// buttons, check boxes and radio buttons (a dialog key of step 2).
 //
 // Errors raised by handlers pass on to whoever handed the key in; the
 // application's loop (and the host's script mode) reports them the way a

@@ -1,6 +1,7 @@
 #include "platform/ui/stdctrls.h"
 
 #include <algorithm>
+#include <chrono>
 #include <numeric>
 
 #include "platform/rtl/codepage.h"
@@ -186,17 +187,55 @@ int NewIndexOf(const std::vector<int>& order, int oldIndex) {
 }
 
 // The item after `from` (wrapping) whose text starts with `prefix` (case
-// ignored); -1 when none.
-int FindByPrefix(const TStringList& items, int from, std::string_view prefix) {
+// ignored); -1 when none. A prefix of one character steps on to the next
+// item starting with it, and so does one character typed again and again,
+// so that repeating it cycles; a longer prefix keeps to `from` while it
+// still fits.
+int FindByPrefix(const TStringList& items, int from, std::string_view prefix, int codePage) {
   const int n = items.Count();
-  for (int k = 1; k <= n; ++k) {
-    int i = ((from < 0 ? -1 : from) + k) % n;
+  const size_t first = CharLengthAt(prefix, 0, codePage);
+  bool oneChar = true;
+  for (size_t i = first; i < prefix.size() && oneChar; i += first) oneChar = prefix.substr(i, first) == prefix.substr(0, first);
+  if (oneChar) prefix = prefix.substr(0, first);
+  for (int k = oneChar ? 1 : 0; k <= n; ++k) {
+    int i = ((from < 0 ? -1 : from) + k + n) % n;
+    if (from < 0 && k == 0) continue;
     if (StartsText(prefix, items[i])) return i;
   }
   return -1;
 }
 
+int64_t SteadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+int64_t (*typeAheadClock)() = SteadyMs;
+
 }  // namespace
+
+void TTypeAhead::SetClock(int64_t (*clock)()) { typeAheadClock = clock != nullptr ? clock : SteadyMs; }
+
+bool TTypeAhead::Add(char byte, int codePage, std::string& prefix) {
+  const int64_t now = typeAheadClock();
+  if (now - last_ > kTypeAheadPauseMs) {
+    prefix_.clear();
+    pendingLead_ = -1;
+  }
+  last_ = now;
+  if (pendingLead_ >= 0) {
+    prefix_ += static_cast<char>(pendingLead_);
+    prefix_ += byte;
+    pendingLead_ = -1;
+  } else if (IsLeadByte(static_cast<unsigned char>(byte), codePage)) {
+    pendingLead_ = static_cast<unsigned char>(byte);
+    return false;
+  } else {
+    prefix_ += byte;
+  }
+  prefix = prefix_;
+  return true;
+}
 
 // ---- TLabel ----------------------------------------------------------------------------
 
@@ -964,9 +1003,9 @@ bool TCustomComboBox::TypeText(std::string_view text) {
       for (int k = 0; k < bytes; ++k) PressChar(*this, text[i + k]);
       if (refusals_ != before) all = false;
     } else {
-      const int before = itemIndex_;
       for (int k = 0; k < bytes; ++k) PressChar(*this, text[i + k]);
-      if (itemIndex_ == before) all = false;
+      // Refused when no item begins with what was typed so far.
+      if (itemIndex_ < 0 || !StartsText(text.substr(0, i + bytes), items_[itemIndex_])) all = false;
     }
     i += bytes - 1;
   }
@@ -1033,6 +1072,16 @@ void TCustomComboBox::HandleKeyDown(uint16_t& key, TShiftState shift) {
 void TCustomComboBox::HandleKeyPress(char& key) {
   const auto c = static_cast<unsigned char>(key);
   std::string typed;
+  if (!HasEditPart()) {
+    // Without an edit part the typed characters look for an item.
+    if (c < 0x20) return;
+    key = 0;
+    std::string prefix;
+    if (!typeAhead_.Add(static_cast<char>(c), CodePage(), prefix) || items_.Count() == 0) return;
+    const int index = FindByPrefix(items_, itemIndex_, prefix, CodePage());
+    if (index >= 0) UserMoveSelection(index);
+    return;
+  }
   if (pendingLead_ >= 0) {
     typed = {static_cast<char>(pendingLead_), key};
     pendingLead_ = -1;
@@ -1054,13 +1103,7 @@ void TCustomComboBox::HandleKeyPress(char& key) {
     typed = std::string(1, static_cast<char>(c));
   }
   key = 0;
-  if (HasEditPart()) {
-    UserTypeIntoEdit(typed);
-    return;
-  }
-  // Without an edit part a character goes to the next item starting with it.
-  const int index = FindByPrefix(items_, itemIndex_, typed);
-  if (index >= 0) UserMoveSelection(index);
+  UserTypeIntoEdit(typed);
 }
 
 // ---- TComboBox -------------------------------------------------------------------------
@@ -1307,14 +1350,18 @@ void TCustomListBox::HandleKeyDown(uint16_t& key, TShiftState shift) {
 
 void TCustomListBox::HandleKeyPress(char& key) {
   if (static_cast<unsigned char>(key) < 0x20) return;
-  const std::string typed(1, key);
+  const char typed = key;
   key = 0;
   if (items_.Count() == 0) return;
-  if (typed == " " && multiSelect_) {
+  if (typed == ' ' && multiSelect_) {
     if (itemIndex_ >= 0) ClickItem(itemIndex_, TShiftState{ssCtrl});
     return;
   }
-  const int index = FindByPrefix(items_, itemIndex_, typed);
+  // The code page of the list's texts is its font's.
+  const int codePage = CodePageOfCharset(Font()->Charset());
+  std::string prefix;
+  if (!typeAhead_.Add(typed, codePage, prefix)) return;
+  const int index = FindByPrefix(items_, itemIndex_, prefix, codePage);
   if (index >= 0) MoveFocus(index, {});
 }
 

@@ -51,6 +51,25 @@ namespace pellor {
 // (single-byte).
 int CodePageOfCharset(int charset);
 
+// A list's type-ahead: characters typed within kTypeAheadPauseMs of each
+// other make one prefix that the list looks for; a longer pause starts a new
+// one. Characters, not bytes: a double-byte character counts once it is whole.
+inline constexpr int kTypeAheadPauseMs = 1000;
+
+class TTypeAhead {
+ public:
+  // Adds a typed byte; true (with the prefix so far in `prefix`) once it
+  // completes a character.
+  bool Add(char byte, int codePage, std::string& prefix);
+  // Milliseconds of a steady clock; tests put their own in its place.
+  static void SetClock(int64_t (*clock)());
+
+ private:
+  std::string prefix_;
+  int64_t last_ = 0;
+  int pendingLead_ = -1;
+};
+
 // ---- Shared enumerations ----------------------------------------------------------
 
 enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
@@ -380,7 +399,8 @@ class TCustomComboBox : public TWinControl, public IKeyHandling {
   // list closes. EComponentError when out of range.
   void SelectItem(int index);
   // Types into the edit part (see TCustomEdit::TypeText); in the other styles
-  // each character selects the next item starting with it.
+  // the characters select the item they begin (TTypeAhead), one OnClick and
+  // OnSelect for each item landed on.
   bool TypeText(std::string_view text);
 
   // The control's reactions to the keys its OnKeyDown / OnKeyPress left.
@@ -411,6 +431,7 @@ class TCustomComboBox : public TWinControl, public IKeyHandling {
   void Refuse();
   void UserMoveSelection(int index);
 
+  TTypeAhead typeAhead_;
   TStringList items_;
   int itemIndex_ = -1;
   TComboBoxStyle style_ = csDropDown;
@@ -501,6 +522,7 @@ class TCustomListBox : public TWinControl, public IKeyHandling {
   void SortItems();
   void MoveFocus(int index, TShiftState shift);
 
+  TTypeAhead typeAhead_;
   TStringList items_;
   std::vector<bool> selected_;  // used with MultiSelect only
   int itemIndex_ = -1;

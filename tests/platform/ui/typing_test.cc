@@ -14,6 +14,8 @@
 #include "platform/rtl/strutils.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/headless_platform.h"
+#include "platform/ui/extctrls.h"
+#include "platform/ui/grids.h"
 #include "platform/ui/mask.h"
 #include "platform/ui/stdctrls.h"
 
@@ -32,12 +34,21 @@ class TypingTest : public ::testing::Test {
     form->Show();
   }
 
+  ~TypingTest() override { TTypeAhead::SetClock(nullptr); }
+
   // Presses the keys of `keys`, blank-separated: shortcut texts ("Home",
-  // "Shift+Right", "Ctrl+V"), or 'TEXT' typed as the input method delivers it.
+  // "Shift+Right", "Ctrl+V"), 'TEXT' typed as the input method delivers it,
+  // or ~ for a pause that ends a list's type-ahead.
   void Press(const std::string& keys, int codePage) {
+    TTypeAhead::SetClock([] { return now; });
     size_t i = 0;
     while (i < keys.size()) {
       if (keys[i] == ' ') {
+        ++i;
+        continue;
+      }
+      if (keys[i] == '~') {
+        now += kTypeAheadPauseMs + 1;
         ++i;
         continue;
       }
@@ -57,6 +68,7 @@ class TypingTest : public ::testing::Test {
     }
   }
 
+  static inline int64_t now = 0;
   THeadlessPlatform platform;
   ScopedPlatform scoped{platform};
   TFormPtr<TForm> form = TCustomForm::CreateUnowned<TForm>();
@@ -200,6 +212,159 @@ TEST_F(TypingTest, FocusArrivingOtherThanByTheMouseSelectsTheText) {
   EXPECT_EQ(second->SelLength(), 0) << "the mouse";
   form->SetActiveControl(first);
   EXPECT_EQ(first->SelLength(), 1) << "code";
+}
+
+// Lists and drop-down lists look for what is typed within a pause, by
+// characters: 北 lands on 北京 (one click), 海 then goes on to 北海 (another);
+// after a pause the same character cycles.
+TEST_F(TypingTest, ListsJumpByATypedPrefixOfWholeCharacters) {
+  struct Row {
+    const char* what;
+    const char* keys;
+    int expected;
+    int clicks;
+  };
+  const Row rows[] = {
+      {"one character", "'北'", 0, 1},
+      {"two characters quickly", "'北海'", 1, 2},
+      {"a pause starts anew: the same character cycles", "'北' ~ '北'", 1, 2},
+      {"one character again and again cycles", "'北北北'", 0, 3},
+      {"no item begins so: nothing moves", "'北' '上'", 0, 1},
+      {"after a pause another item", "'北海' ~ '台'", 2, 3},
+      {"letters ignore case", "'b' ~ 'B'", 5, 2},
+  };
+  for (int cp : {kCodePageGB, kCodePageBig5}) {
+    TStringList items;
+    for (const char* item : {"北京", "北海", "台北", "Alpha", "beta", "Beta2"}) items.Add(In(item, cp));
+    for (const Row& row : rows) {
+      SCOPED_TRACE(std::string(row.what) + " in " + std::to_string(cp));
+      now += 10 * kTypeAheadPauseMs;
+      auto* list = TComponent::Create<TListBox>(form.get());
+      list->SetParent(form.get());
+      list->Font()->SetCharset(static_cast<uint8_t>(CharsetOf(cp)));
+      list->SetItems(items);
+      auto* combo = TComponent::Create<TComboBox>(form.get());
+      combo->SetParent(form.get());
+      combo->SetStyle(csDropDownList);
+      combo->Font()->SetCharset(static_cast<uint8_t>(CharsetOf(cp)));
+      combo->SetItems(items);
+      int listClicks = 0;
+      int comboClicks = 0;
+      int selects = 0;
+      list->OnClick = [&](TObject*) { ++listClicks; };
+      combo->OnClick = [&](TObject*) { ++comboClicks; };
+      combo->OnSelect = [&](TObject*) { ++selects; };
+      form->SetActiveControl(list);
+      Press(row.keys, cp);
+      now += 10 * kTypeAheadPauseMs;
+      form->SetActiveControl(combo);
+      Press(row.keys, cp);
+      EXPECT_EQ(list->ItemIndex(), row.expected);
+      EXPECT_EQ(combo->ItemIndex(), row.expected);
+      EXPECT_EQ(listClicks, row.clicks);
+      EXPECT_EQ(comboClicks, row.clicks);
+      EXPECT_EQ(selects, row.clicks);
+      delete list;
+      delete combo;
+    }
+  }
+}
+
+// A grid's keys: Ctrl+Home and Ctrl+End go to the first and last data cell,
+// Tab wraps with goTabs, and Up and Down keep the editor open only where the
+// grid keeps editing on.
+TEST_F(TypingTest, GridKeysMoveBetweenDataCells) {
+  struct Row {
+    const char* what;
+    bool alwaysEdit;
+    int col, row;
+    const char* keys;
+    int expectedCol, expectedRow;
+    bool editing;
+  };
+  const Row rows[] = {
+      {"Ctrl+End", false, 1, 1, "Ctrl+End", 3, 3, false},
+      {"Ctrl+Home", false, 3, 3, "Ctrl+Home", 1, 1, false},
+      {"Tab wraps to the next row", false, 3, 1, "Tab", 1, 2, false},
+      {"Shift+Tab wraps back", false, 1, 2, "Shift+Tab", 3, 1, false},
+      {"Down closes a plain grid's editor", false, 1, 1, "F2 Down", 1, 2, false},
+      {"Down keeps the editor where editing goes on", true, 1, 1, "Down Down Up", 1, 2, true},
+      {"typing opens the editor on the cell", false, 2, 2, "'x'", 2, 2, true},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    auto* grid = TComponent::Create<TStringGrid>(form.get());
+    grid->SetParent(form.get());
+    grid->SetColCount(4);
+    grid->SetRowCount(4);
+    TGridOptions options = grid->Options();
+    options.Include(goEditing);
+    options.Include(goTabs);
+    if (row.alwaysEdit) options.Include(goAlwaysShowEditor);
+    grid->SetOptions(options);
+    form->SetActiveControl(grid);
+    grid->FocusCell(row.col, row.row);
+    Press(row.keys, kCodePageGB);
+    EXPECT_EQ(grid->Col(), row.expectedCol);
+    EXPECT_EQ(grid->Row(), row.expectedRow);
+    EXPECT_EQ(grid->EditorMode(), row.editing);
+    delete grid;
+  }
+}
+
+// A row of buttons and check boxes passes the focus on with the arrow keys,
+// wrapping; Space presses what has the focus. A radio group with nothing
+// chosen takes Space on its first button.
+TEST_F(TypingTest, ArrowsMoveAlongAButtonRowAndSpacePresses) {
+  auto* panel = TComponent::Create<TPanel>(form.get());
+  panel->SetParent(form.get());
+  std::vector<std::string> clicked;
+  auto button = [&](const char* name) {
+    auto* b = TComponent::Create<TButton>(form.get());
+    b->SetName(name);
+    b->SetParent(panel);
+    b->OnClick = [&clicked, name](TObject*) { clicked.push_back(name); };
+    return b;
+  };
+  TButton* save = button("btnSave");
+  TButton* cancel = button("btnCancel");
+  auto* audit = TComponent::Create<TCheckBox>(form.get());
+  audit->SetName("chkAudit");
+  audit->SetParent(panel);
+  auto* edit = TComponent::Create<TEdit>(form.get());
+  edit->SetParent(form.get());
+  edit->SetText("ab");
+  struct Step {
+    const char* keys;
+    TWinControl* focused;
+  };
+  form->SetActiveControl(save);
+  const Step steps[] = {{"Right", cancel}, {"Down", audit}, {"Right", save}, {"Left", audit},
+                        {"Up", cancel},    {"Space", cancel}};
+  for (const Step& step : steps) {
+    Press(step.keys, kCodePageGB);
+    EXPECT_EQ(form->ActiveControl(), step.focused) << step.keys;
+  }
+  EXPECT_EQ(clicked, std::vector<std::string>{"btnCancel"});
+  form->SetActiveControl(audit);
+  Press("Space", kCodePageGB);
+  EXPECT_TRUE(audit->Checked());
+  form->SetActiveControl(edit);
+  Press("End Left", kCodePageGB);
+  EXPECT_EQ(form->ActiveControl(), edit) << "an edit keeps its arrows";
+  EXPECT_EQ(edit->SelStart(), 1);
+
+  auto* sizes = TComponent::Create<TRadioGroup>(form.get());
+  sizes->SetParent(form.get());
+  sizes->SetItems(TStringList(std::vector<std::string>{"S", "M", "L"}));
+  int clicks = 0;
+  sizes->OnClick = [&clicks](TObject*) { ++clicks; };
+  form->SetActiveControl(sizes);
+  Press("Space", kCodePageGB);
+  EXPECT_EQ(sizes->ItemIndex(), 0);
+  Press("Space Down", kCodePageGB);
+  EXPECT_EQ(sizes->ItemIndex(), 1);
+  EXPECT_EQ(clicks, 2);
 }
 
 }  // namespace
