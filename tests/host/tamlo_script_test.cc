@@ -324,6 +324,22 @@ click btnLookup
 click btnCancel
 expect lblLookup Caption none
 
+# the find box moves the list by pages and to its ends; typing on the list
+# goes on in the find box
+click btnLookup
+key Ctrl+End
+expect gdPick Row 22
+key PgUp
+expect gdPick Row 9
+key Ctrl+Home
+expect gdPick Row 1
+focus gdPick
+key Down
+type 财务
+expect edFind Text 财务
+expect edFind Focused True
+key Esc
+
 click btnCalc
 expect window frmCalculator
 expect edExpr Text 1+2
@@ -336,6 +352,29 @@ click btnCalc
 key Enter
 expect lblCalc Caption "= 3 from 3"
 expect no dialog
+
+# the expression opens selected: a typed digit starts anew; "=" leaves the
+# result selected, so a digit starts anew and an operator carries on; the
+# keypad puts its key in at the caret
+click btnCalc
+type 5
+expect edExpr Text 5
+click btnAdd
+click btn3
+key =
+expect edExpr Text 8
+expect edExpr SelLength 1
+click btn2
+expect edExpr Text 2
+key =
+click btnMul
+click btn4
+expect edExpr Text 2*4
+key Home
+click btn1
+expect edExpr Text 12*4
+key Enter
+expect lblCalc Caption "= 48 from 48"
 
 # the phrase window starts with the field's text, selected, so typing replaces it
 type edName 张三
