@@ -140,7 +140,10 @@ std::string DescribeComponent(pellor::TComponent& component) {
     json.Text("parent", control->Parent()->Name());
   }
   if (Published(component, "Caption")) {
-    json.Text("caption", ToUtf8(pellor::GetPropText(component, "Caption"), codePage));
+    const std::string caption = pellor::GetPropText(component, "Caption");
+    json.Text("caption", ToUtf8(caption, codePage));
+    // The underlined letter a user reads in the caption.
+    if (const char letter = pellor::AcceleratorOf(caption)) json.Text("accelerator", std::string(1, letter));
   }
   auto* combo = dynamic_cast<pellor::TCustomComboBox*>(&component);
   auto* edit = dynamic_cast<pellor::TCustomEdit*>(&component);

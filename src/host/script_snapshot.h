@@ -75,7 +75,8 @@ struct ShownDialog {
 
 // The JSON snapshot: {"windows": [...], "dialogs": [...]}. Windows are the
 // visible forms, front first, each with every component it owns (name,
-// class, and where the class has them: caption, text, checked, state, down,
+// class, and where the class has them: caption and its accelerator (the
+// underlined letter), text, checked, state, down,
 // items and item index, list items, tree nodes, active page and tabs,
 // panels, grid cell and rows, visible, enabled, readOnly, focused, hint,
 // color, fontColor; an edit's selStart, selLength and modified, a combo

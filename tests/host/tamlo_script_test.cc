@@ -201,6 +201,7 @@ TEST_F(TamloScriptTest, SnapshotIsJsonOfWindowsAndDialogs) {
                        R"("droppedDown": false)"),
            std::string(R"(, "editorMode": false, "visible": true)"),
            std::string("\n  \"beeps\": 0\n}\n"),
+           std::string(R"("caption": "常用语(&P)...", "accelerator": "P")"),
            std::string(R"({"kind": "confirmation", "caption": "", "text": "保存 say \"hi\"\\?", )"
                        R"("buttons": ["Yes", "No"], "default": "Yes", "answer": "Yes"})"),
        }) {
@@ -378,7 +379,7 @@ expect lblCalc Caption "= 48 from 48"
 
 # the phrase window starts with the field's text, selected, so typing replaces it
 type edName 张三
-click btnPhrase
+key Alt+P
 expect window frmPhrase
 expect edPhrase SelLength 4
 type 备注

@@ -334,7 +334,7 @@ class TfrmTestProgram : public pellor::TForm, public pevf::IProgramForm {
     calc->OnClick = [this](pellor::TObject*) { RunCalculator(); };
     lblCalc_ = Place<pellor::TLabel>(this, this, "lblCalc", 616);
     auto* phrase = Place<pellor::TButton>(this, this, "btnPhrase", 648);
-    phrase->SetCaption("Phrase...");
+    phrase->SetCaption(pellor::Cp936("常用语(&P)..."));
     phrase->OnClick = [this](pellor::TObject*) { RunPhrase(); };
     auto* chars = Place<pellor::TButton>(this, this, "btnChars", 680);
     chars->SetCaption("Characters...");

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "platform/rtl/strutils.h"
+#include "platform/ui/comctrls_pages.h"
 #include "platform/ui/stdctrls.h"
 
 namespace pellor {
@@ -797,6 +798,10 @@ bool TCustomForm::DialogKey(TWinControl* target, uint16_t key, TShiftState shift
     if (TWinControl* next = ArrowSibling(target, key == VK_RIGHT || key == VK_DOWN)) SetActiveControl(next);
     return true;
   }
+  if (shift == TShiftState{ssAlt} && ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9')) &&
+      Accelerator(static_cast<char>(key))) {
+    return true;
+  }
   if (key == VK_F4 && shift == TShiftState{ssAlt}) {
     CloseByUser();
     return true;
@@ -815,6 +820,62 @@ bool TCustomForm::DialogKey(TWinControl* target, uint16_t key, TShiftState shift
     }
   }
   return false;
+}
+
+namespace {
+
+// The first control below `parent`, in control order, that shows the
+// accelerator and that a user can reach.
+TControl* FindAccelerated(const TWinControl& parent, char letter) {
+  for (int i = 0; i < parent.ControlCount(); ++i) {
+    TControl* control = parent.Controls(i);
+    if (!control->Visible() || !control->Enabled()) continue;
+    if (AcceleratorOf(control->Caption()) == letter) return control;
+    auto* win = dynamic_cast<TWinControl*>(control);
+    // Only the active page of a page control shows its controls.
+    if (auto* pages = dynamic_cast<TPageControl*>(control)) {
+      for (int p = 0; p < pages->PageCount(); ++p) {
+        TTabSheet* sheet = pages->Pages(p);
+        if (sheet->TabIndex() >= 0 && sheet->Enabled() && AcceleratorOf(sheet->Caption()) == letter) return sheet;
+      }
+      win = pages->ActivePage();
+    }
+    if (win != nullptr) {
+      if (TControl* found = FindAccelerated(*win, letter)) return found;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool TCustomForm::Accelerator(char letter) {
+  TControl* control = FindAccelerated(*this, letter);
+  if (control == nullptr) {
+    TMainMenu* menu = Menu();
+    if (menu == nullptr) return false;
+    for (int i = 0; i < menu->Items()->Count(); ++i) {
+      TMenuItem* item = menu->Items()->Items(i);
+      if (item->Visible() && item->Enabled() && AcceleratorOf(item->Caption()) == letter) {
+        item->Click();  // opens it
+        return true;
+      }
+    }
+    return false;
+  }
+  TComponentWatch watch(control);
+  if (auto* sheet = dynamic_cast<TTabSheet*>(control)) {
+    sheet->PageControl()->SelectTab(sheet->TabIndex());
+  } else if (auto* label = dynamic_cast<TLabel*>(control)) {
+    if (TWinControl* target = label->FocusControl(); target != nullptr && target->CanFocus()) SetActiveControl(target);
+  } else if (dynamic_cast<TCustomCheckBox*>(control) != nullptr || dynamic_cast<TRadioButton*>(control) != nullptr) {
+    auto* box = static_cast<TWinControl*>(control);
+    if (box->CanFocus()) SetActiveControl(box);
+    if (watch && ActiveControl() == box) box->Click();
+  } else {
+    control->Click();
+  }
+  return true;
 }
 
 TCustomForm::KeyRoute TCustomForm::RouteKeyDown(uint16_t key, TShiftState shift) {

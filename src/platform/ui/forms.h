@@ -55,6 +55,12 @@
 //      clicks the focused button or else the form's default button, Esc its
 //      cancel button (controls with a published boolean Default / Cancel);
 //      Alt+F4 closes the window (CloseByUser; a modal form answers Cancel).
+//      Alt+letter is an accelerator ("保存(&S)", AcceleratorOf): the first
+//      showing, enabled control whose caption has it is used as its kind is
+//      — a button is clicked, a label passes the focus to its FocusControl,
+//      a check box is focused and toggled, a radio button focused and
+//      chosen, a tab sheet's tab selected — else the main menu's item with
+//      it opens.
 //      A used dialog key ends the key.
 //   3. to the form's OnKeyDown when KeyPreview is on, then to the focused
 //      control's OnKeyDown, then to its own key handling (IKeyHandling).
@@ -368,6 +374,9 @@ class TCustomForm : public TWinControl, public IModalWindow {
   TWinControl* FocusTarget() const;
   bool MenuShortCut(TWinControl* target, TShortCut shortCut);
   bool DialogKey(TWinControl* target, uint16_t key, TShiftState shift);
+  // Uses the accelerator `letter` (see the top of this file); false when
+  // nothing on the form has it.
+  bool Accelerator(char letter);
   KeyRoute RouteKeyDown(uint16_t key, TShiftState shift);
   bool RouteKeyPress(TWinControl* target, char& key);
   void ClickAt(TControl* control, const TPoint* at);

@@ -1,5 +1,7 @@
 #include "platform/ui/keys.h"
 
+#include "platform/rtl/codepage.h"
+
 namespace pellor {
 
 char KeyToChar(uint16_t key, TShiftState shift) {
@@ -33,6 +35,20 @@ char KeyToChar(uint16_t key, TShiftState shift) {
     case VK_OEM_PERIOD: return upper ? '>' : '.';
     default: return 0;
   }
+}
+
+char AcceleratorOf(std::string_view caption) {
+  for (size_t i = 0; i < caption.size(); i += CharLengthAt(caption, i, kCodePageAnyDoubleByte)) {
+    if (caption[i] != '&' || i + 1 >= caption.size()) continue;
+    const char next = caption[i + 1];
+    if (next == '&') {
+      ++i;  // "&&" is a plain "&"
+      continue;
+    }
+    if (static_cast<unsigned char>(next) >= 0x80) return 0;
+    return next >= 'a' && next <= 'z' ? static_cast<char>(next - 'a' + 'A') : next;
+  }
+  return 0;
 }
 
 }  // namespace pellor

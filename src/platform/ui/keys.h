@@ -9,6 +9,7 @@
 #define PELLOR_UI_KEYS_H_
 
 #include <cstdint>
+#include <string_view>
 
 #include "platform/classes/properties.h"
 
@@ -101,6 +102,11 @@ inline constexpr uint16_t VK_SCROLL = 0x91;
 // characters 1..26. 0 for a key that types nothing (function keys, arrows,
 // anything with Alt).
 char KeyToChar(uint16_t key, TShiftState shift);
+
+// The accelerator of a caption ("保存(&S)" → 'S'): the character after a
+// single "&", upper-cased ("&&" shows one "&" and marks nothing); 0 for
+// none. A trail byte of a double-byte character is never taken for "&".
+char AcceleratorOf(std::string_view caption);
 
 // The keys a control handles itself, so that the form does not take them as
 // focus moves (Tab), default- or cancel-button presses (Enter, Esc).

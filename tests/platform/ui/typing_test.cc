@@ -14,6 +14,7 @@
 #include "platform/rtl/strutils.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/headless_platform.h"
+#include "platform/ui/comctrls_pages.h"
 #include "platform/ui/extctrls.h"
 #include "platform/ui/grids.h"
 #include "platform/ui/mask.h"
@@ -365,6 +366,72 @@ TEST_F(TypingTest, ArrowsMoveAlongAButtonRowAndSpacePresses) {
   Press("Space Down", kCodePageGB);
   EXPECT_EQ(sizes->ItemIndex(), 1);
   EXPECT_EQ(clicks, 2);
+}
+
+// Alt+letter uses the accelerator a caption marks with "&", each control as
+// its kind is used; the main menu's items come after the controls.
+TEST_F(TypingTest, AltLetterUsesTheAcceleratorOfACaption) {
+  EXPECT_EQ(AcceleratorOf(Cp936("保存(&s)")), 'S');
+  EXPECT_EQ(AcceleratorOf("Fish && &Chips"), 'C');
+  EXPECT_EQ(AcceleratorOf("A&&B"), 0);
+  EXPECT_EQ(AcceleratorOf("\xB0&x"), 0) << "a trail byte is no '&'";
+
+  std::vector<std::string> log;
+  auto* save = TComponent::Create<TButton>(form.get());
+  save->SetParent(form.get());
+  save->SetCaption(Cp936("保存(&S)"));
+  save->OnClick = [&log](TObject*) { log.push_back("save"); };
+  auto* name = TComponent::Create<TEdit>(form.get());
+  name->SetParent(form.get());
+  name->SetText("abc");
+  auto* label = TComponent::Create<TLabel>(form.get());
+  label->SetParent(form.get());
+  label->SetCaption("&Name");
+  label->SetFocusControl(name);
+  auto* audit = TComponent::Create<TCheckBox>(form.get());
+  audit->SetParent(form.get());
+  audit->SetCaption("&Audit");
+  auto* big = TComponent::Create<TRadioButton>(form.get());
+  big->SetParent(form.get());
+  big->SetCaption("&Big");
+  auto* pages = TComponent::Create<TPageControl>(form.get());
+  pages->SetParent(form.get());
+  auto* first = TComponent::Create<TTabSheet>(form.get());
+  first->SetCaption("&General");
+  first->SetPageControl(pages);
+  auto* data = TComponent::Create<TTabSheet>(form.get());
+  data->SetCaption("&Data");
+  data->SetPageControl(pages);
+  auto* hidden = TComponent::Create<TButton>(form.get());
+  hidden->SetParent(data);
+  hidden->SetCaption("&Hidden");
+  hidden->OnClick = [&log](TObject*) { log.push_back("hidden"); };
+  pages->SetActivePage(first);
+  auto* menu = TComponent::Create<TMainMenu>(form.get());
+  auto* file = TComponent::Create<TMenuItem>(form.get());
+  file->SetCaption("&File");
+  file->OnClick = [&log](TObject*) { log.push_back("file"); };
+  menu->Items()->Add(file);
+  form->SetMenu(menu);
+  form->SetActiveControl(save);
+
+  Press("Alt+S", kCodePageGB);
+  EXPECT_EQ(log, std::vector<std::string>{"save"});
+  Press("Alt+N", kCodePageGB);
+  EXPECT_EQ(form->ActiveControl(), name);
+  EXPECT_EQ(name->SelLength(), 3) << "the focus came from the keyboard";
+  Press("Alt+A", kCodePageGB);
+  EXPECT_EQ(form->ActiveControl(), audit);
+  EXPECT_TRUE(audit->Checked());
+  Press("Alt+B", kCodePageGB);
+  EXPECT_TRUE(big->Checked());
+  EXPECT_EQ(form->ActiveControl(), big);
+  Press("Alt+H", kCodePageGB);
+  EXPECT_EQ(log.size(), 1u) << "a button on a page not shown has no accelerator";
+  Press("Alt+D", kCodePageGB);
+  EXPECT_EQ(pages->ActivePage(), data);
+  Press("Alt+H Alt+F Alt+Q", kCodePageGB);
+  EXPECT_EQ(log, (std::vector<std::string>{"save", "hidden", "file"}));
 }
 
 }  // namespace
