@@ -43,6 +43,14 @@ class TamloScriptTest : public testing::Test {
     return tamlo_test::RunTamlo(root_ / "registry.ini", root_, args);
   }
 
+  // A site made by tamlo init, with the build's modules.
+  void InitSite(const fs::path& site) {
+    std::string modules = fs::path(PELLOR_TEST_PROGRAM_MODULE).parent_path().string();
+    RunResult init = tamlo_test::RunTamlo(site / "registry.ini", root_,
+                                          {"init", "--site", site.string(), "--modules", modules});
+    ASSERT_EQ(init.exitCode, 0) << init.out << init.err;
+  }
+
   fs::path root_;
 };
 
@@ -307,10 +315,7 @@ TEST_F(TamloScriptTest, AModalProgramIsDrivenInsideItsLoopAndCancelledAtTheEnd) 
 // program shows what it got back each time.
 TEST_F(TamloScriptTest, AnswersTheLookupWindowsOfTheWorkCenterManager) {
   const fs::path site = root_ / "site";
-  std::string modules = fs::path(PELLOR_TEST_PROGRAM_MODULE).parent_path().string();
-  RunResult init = tamlo_test::RunTamlo(site / "registry.ini", root_,
-                                        {"init", "--site", site.string(), "--modules", modules});
-  ASSERT_EQ(init.exitCode, 0) << init.out << init.err;
+  ASSERT_NO_FATAL_FAILURE(InitSite(site));
   WriteFile(root_ / "s.txt", R"(click btnLookup
 expect window frmF2Pick
 expect cell gdPick 1 0 评价因素编号
@@ -406,10 +411,7 @@ expect lblWindow Caption "characters ☆ group 2"
 // A store without the site's code page goes by the locale's territory.
 TEST_F(TamloScriptTest, TheCodePageFollowsTheSiteUnderUtf8Locales) {
   const fs::path site = root_ / "site";
-  std::string modules = fs::path(PELLOR_TEST_PROGRAM_MODULE).parent_path().string();
-  RunResult init = tamlo_test::RunTamlo(site / "registry.ini", root_,
-                                        {"init", "--site", site.string(), "--modules", modules});
-  ASSERT_EQ(init.exitCode, 0) << init.out << init.err;
+  ASSERT_NO_FATAL_FAILURE(InitSite(site));
   ASSERT_TRUE(Contains(tamlo_test::ReadAll(site / "registry.ini"), "SystemCodePage=936"));
   const std::string script = "type edName \"%s三abc\"\nkey Home Shift+Right\ntype X\nexpect edName Text X三abc\n"
                              "key BkSp Del\nexpect edName Text abc\n";
@@ -482,10 +484,7 @@ expect cboColour DroppedDown False
 // as a window of its own that the script then acts on.
 TEST_F(TamloScriptTest, ExecWorkStartsAnotherProgramInTheSameHost) {
   const fs::path site = root_ / "site";
-  std::string modules = fs::path(PELLOR_TEST_PROGRAM_MODULE).parent_path().string();
-  RunResult init = tamlo_test::RunTamlo(site / "registry.ini", root_,
-                                        {"init", "--site", site.string(), "--modules", modules});
-  ASSERT_EQ(init.exitCode, 0) << init.out << init.err;
+  ASSERT_NO_FATAL_FAILURE(InitSite(site));
   {
     auto db = suite::db::OpenSqlite((site / "server" / "pellor.db").string());
     db->Execute("INSERT INTO ADMMB (MB001, MB002, COMPANY) VALUES ('TESTPRG', 'test', 'CSOqrl54')");
