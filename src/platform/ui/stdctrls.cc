@@ -1050,6 +1050,10 @@ void TCustomComboBox::HandleKeyDown(uint16_t& key, TShiftState shift) {
   }
   if (!HasEditPart()) return;
   const int codePage = CodePage();
+  if (EditPartClipboardKey(key, shift)) {
+    key = 0;
+    return;
+  }
   if (key == VK_DELETE && !shift.Contains(ssShift)) {
     key = 0;
     EditStep step;
@@ -1067,6 +1071,36 @@ void TCustomComboBox::HandleKeyDown(uint16_t& key, TShiftState shift) {
   selection_.Set(anchor, caret);
   if (SelStart() != oldStart) Changed("SelStart");
   if (SelLength() != oldLength) Changed("SelLength");
+}
+
+bool TCustomComboBox::EditPartClipboardKey(uint16_t key, TShiftState shift) {
+  const bool ctrl = shift.Contains(ssCtrl) && !shift.Contains(ssShift) && !shift.Contains(ssAlt);
+  const bool shifted = shift.Contains(ssShift) && !shift.Contains(ssCtrl) && !shift.Contains(ssAlt);
+  const bool copy = ctrl && (key == 'C' || key == VK_INSERT);
+  const bool cut = (ctrl && key == 'X') || (shifted && key == VK_DELETE);
+  const bool paste = (ctrl && key == 'V') || (shifted && key == VK_INSERT);
+  if (ctrl && key == 'A') {
+    SetSelection(0, Size(Text()));
+    return true;
+  }
+  if (!copy && !cut && !paste) return false;
+  if (paste) {
+    const std::string text = WideToAnsi(CurrentPlatform().ClipboardText(), CodePage());
+    if (!text.empty()) UserTypeIntoEdit(text.substr(0, text.find_first_of("\r\n")));
+    return true;
+  }
+  if (SelLength() == 0) return true;
+  const std::string selected = Text().substr(SelStart(), SelLength());
+  if (cut) {
+    if (!EditCanModify()) {
+      Refuse();
+      return true;
+    }
+    EditStep step = ReplaceSel(Text(), selection_, "");
+    ApplyTyped(step.text, step.caret);
+  }
+  CurrentPlatform().SetClipboardText(AnsiToWide(selected, CodePage()));
+  return true;
 }
 
 void TCustomComboBox::HandleKeyPress(char& key) {

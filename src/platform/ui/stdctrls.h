@@ -430,6 +430,9 @@ class TCustomComboBox : public TWinControl, public IKeyHandling {
   void ApplyTyped(const std::string& text, int caret);
   void Refuse();
   void UserMoveSelection(int index);
+  // The edit part's clipboard keys, as an edit has them (TCustomEdit); false
+  // for any other key.
+  bool EditPartClipboardKey(uint16_t key, TShiftState shift);
 
   TTypeAhead typeAhead_;
   TStringList items_;

@@ -271,6 +271,27 @@ TEST_F(TypingTest, ListsJumpByATypedPrefixOfWholeCharacters) {
   }
 }
 
+// The edit part of a combo box has the clipboard keys of an edit; the list
+// follows what the text becomes.
+TEST_F(TypingTest, AComboBoxEditPartCopiesCutsAndPastes) {
+  auto* combo = TComponent::Create<TComboBox>(form.get());
+  combo->SetParent(form.get());
+  combo->Font()->SetCharset(GB2312_CHARSET);
+  combo->SetItems(TStringList(std::vector<std::string>{Cp936("北京"), Cp936("北京市")}));
+  int changes = 0;
+  combo->OnChange = [&changes](TObject*) { ++changes; };
+  form->SetActiveControl(combo);
+  Press("'北京市' Shift+Left Ctrl+X", kCodePageGB);
+  EXPECT_EQ(Out(combo->Text(), kCodePageGB), "北京");
+  EXPECT_EQ(combo->ItemIndex(), 0);
+  Press("End Ctrl+V", kCodePageGB);
+  EXPECT_EQ(combo->ItemIndex(), 1);
+  Press("Ctrl+A Ctrl+C Del Shift+Ins Shift+Ins", kCodePageGB);
+  EXPECT_EQ(Out(combo->Text(), kCodePageGB), "北京市北京市");
+  EXPECT_EQ(combo->ItemIndex(), -1);
+  EXPECT_EQ(changes, 3 + 1 + 1 + 1 + 2);
+}
+
 // A grid's keys: Ctrl+Home and Ctrl+End go to the first and last data cell,
 // Tab wraps with goTabs, and Up and Down keep the editor open only where the
 // grid keeps editing on.
