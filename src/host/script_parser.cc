@@ -1,6 +1,8 @@
 #include "host/script_parser.h"
 
 #include <charconv>
+#include <cstring>
+#include <utility>
 
 #include "platform/rtl/strutils.h"
 #include "platform/ui/menus.h"
@@ -32,6 +34,44 @@ class LineParser {
     if (words.size() < low || words.size() > high) Fail(std::string("usage: ") + usage);
   }
 
+  // A key name: a menu shortcut's text ("Ctrl+S"), or one of the keys no
+  // shortcut names, with the same modifiers before it.
+  KeyStroke Key(const std::string& name) const {
+    struct Extra {
+      const char* name;
+      uint16_t key;
+    };
+    // The number pad's Enter sends the Enter key, as on the original platform.
+    static constexpr Extra kExtras[] = {{"=", pellor::VK_OEM_PLUS},   {",", pellor::VK_OEM_COMMA},
+                                        {"-", pellor::VK_OEM_MINUS},  {".", pellor::VK_OEM_PERIOD},
+                                        {"Apps", pellor::VK_APPS},    {"NumEnter", pellor::VK_RETURN}};
+    KeyStroke stroke;
+    std::string_view rest = name;
+    for (bool more = true; more;) {
+      more = false;
+      for (auto [prefix, flag] : {std::pair{"Shift+", &stroke.shift}, std::pair{"Ctrl+", &stroke.ctrl},
+                                  std::pair{"Alt+", &stroke.alt}}) {
+        if (rest.size() > std::strlen(prefix) && pellor::StartsText(prefix, rest)) {
+          rest.remove_prefix(std::strlen(prefix));
+          *flag = more = true;
+        }
+      }
+    }
+    for (const Extra& extra : kExtras) {
+      if (pellor::SameText(rest, extra.name)) {
+        stroke.key = extra.key;
+        return stroke;
+      }
+    }
+    std::optional<pellor::TShortCut> shortCut = pellor::TryTextToShortCut(name);
+    if (!shortCut.has_value() || *shortCut == pellor::scNone) Fail("unknown key '" + name + "'");
+    stroke.key = static_cast<uint16_t>(*shortCut & 0x1FFF);
+    stroke.shift = (*shortCut & pellor::scShift) != 0;
+    stroke.ctrl = (*shortCut & pellor::scCtrl) != 0;
+    stroke.alt = (*shortCut & pellor::scAlt) != 0;
+    return stroke;
+  }
+
   int Index(const std::string& word, const char* what) const {
     int value = 0;
     if (!ParseIndex(word, value)) Fail(std::string(what) + " '" + word + "' is no number from 0");
@@ -46,23 +86,21 @@ class LineParser {
     if (command == "key") {
       CountIs(words, 1, SIZE_MAX, "key KEY...");
       step.kind = StepKind::kKey;
-      for (const std::string& name : words) {
-        std::optional<pellor::TShortCut> shortCut = pellor::TryTextToShortCut(name);
-        if (!shortCut.has_value() || *shortCut == pellor::scNone) Fail("unknown key '" + name + "'");
-        KeyStroke stroke;
-        stroke.key = static_cast<uint16_t>(*shortCut & 0x1FFF);
-        stroke.shift = (*shortCut & pellor::scShift) != 0;
-        stroke.ctrl = (*shortCut & pellor::scCtrl) != 0;
-        stroke.alt = (*shortCut & pellor::scAlt) != 0;
-        step.keys.push_back(stroke);
-      }
+      for (const std::string& name : words) step.keys.push_back(Key(name));
     } else if (command == "type") {
       CountIs(words, 1, 2, "type [CONTROL] TEXT");
       step.kind = StepKind::kType;
       if (words.size() == 1) words.insert(words.begin(), "");
-    } else if (command == "click" || command == "focus") {
-      CountIs(words, 1, 1, command == "click" ? "click NAME" : "focus CONTROL");
-      step.kind = command == "click" ? StepKind::kClick : StepKind::kFocus;
+    } else if (command == "click") {
+      if (words.size() != 1 && words.size() != 3) Fail("usage: click NAME [X Y]");
+      step.kind = StepKind::kClick;
+      if (words.size() == 3) {
+        step.col = Index(words[1], "x");
+        step.row = Index(words[2], "y");
+      }
+    } else if (command == "focus") {
+      CountIs(words, 1, 1, "focus CONTROL");
+      step.kind = StepKind::kFocus;
     } else if (command == "dblclick" || command == "rightclick" || command == "check" ||
                command == "uncheck") {
       CountIs(words, 1, 1, (command + " CONTROL").c_str());
@@ -112,7 +150,7 @@ class LineParser {
   void ParseExpect(std::vector<std::string>& words, ScriptStep& step) const {
     static constexpr char kUsage[] =
         "expect NAME PROPERTY VALUE | expect cell GRID COL ROW VALUE | expect dialog TEXT | "
-        "expect no dialog | expect window NAME";
+        "expect no dialog | expect window NAME | expect beeps N";
     std::string first = words.empty() ? "" : pellor::LowerCase(words[0]);
     if (words.size() == 5 && first == "cell") {
       step.kind = StepKind::kExpectCell;
@@ -125,6 +163,10 @@ class LineParser {
     } else if (words.size() == 2 && first == "no" && pellor::LowerCase(words[1]) == "dialog") {
       step.kind = StepKind::kExpectNoDialog;
       words.clear();
+    } else if (words.size() == 2 && first == "beeps") {
+      step.kind = StepKind::kExpectBeeps;
+      step.row = Index(words[1], "beep count");
+      words.erase(words.begin());
     } else if (words.size() == 2 && first == "window") {
       step.kind = StepKind::kExpectWindow;
       words.erase(words.begin());

@@ -6,10 +6,12 @@
 // escapes. The first word names the step (case ignored):
 //
 //   key KEY...               keys to the window with the input ("F2",
-//                            "Ctrl+S", "Enter", "Shift+Tab", "Down" ...)
+//                            "Ctrl+S", "Enter", "Shift+Tab", "Down", "=",
+//                            "-", ".", ",", "Apps", "NumEnter" ...)
 //   type [CONTROL] TEXT      types TEXT into CONTROL (focusing it first) or
-//                            into the focused control
-//   click NAME               clicks a control or a menu item
+//                            into the focused control; "\r" presses Enter
+//   click NAME [X Y]         clicks a control or a menu item; X Y: at that
+//                            point of the control's client area
 //   dblclick CONTROL         double-clicks a control where it stands (a
 //                            grid on its current cell, a list on its item)
 //   rightclick CONTROL       right-clicks a control: its pop-up menu opens
@@ -37,6 +39,8 @@
 //   expect dialog TEXT                the oldest dialog not yet expected
 //   expect no dialog                  every dialog shown has been expected
 //   expect window NAME                the window with the input
+//   expect beeps N                    the control beeped N times since the
+//                                     start (or the last expect beeps)
 //
 // A NAME is a component's name, searched on the window with the input, or
 // "WINDOW.NAME" for a component of another open window.
@@ -79,6 +83,7 @@ enum class StepKind {
   kExpectDialog,
   kExpectNoDialog,
   kExpectWindow,
+  kExpectBeeps,
 };
 
 // One key as the keyboard sends it: a virtual-key code with the modifiers
@@ -99,8 +104,8 @@ struct ScriptStep {
   // was left out (type's control, close's window, snapshot's file).
   std::vector<std::string> words;
   std::vector<KeyStroke> keys;  // kKey
-  int col = -1;                 // kCell, kExpectCell
-  int row = -1;                 // kCell, kRow, kExpectCell
+  int col = -1;                 // kCell, kExpectCell; a click's X
+  int row = -1;                 // kCell, kRow, kExpectCell; a click's Y; kExpectBeeps' count
 };
 
 struct Script {

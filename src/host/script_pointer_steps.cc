@@ -68,7 +68,7 @@ std::optional<pellor::TPoint> CurrentCellCentre(const pellor::TCustomGrid& grid)
 
 void ScriptRunner::FocusByMouse(const ScriptStep& step, pellor::TControl& control) {
   auto* windowed = dynamic_cast<pellor::TWinControl*>(&control);
-  if (windowed != nullptr && windowed->TabStop() && windowed->CanFocus()) Focus(step, *windowed);
+  if (windowed != nullptr && windowed->TabStop() && windowed->CanFocus()) Focus(step, *windowed, true);
 }
 
 // The second click of a double click: the click before it is the `click`,

@@ -64,11 +64,14 @@ void THostPlatform::RunModalLoop(pellor::IModalWindow& window) {
     return;
   }
   // The headless loop, with the script as its only source of user actions.
+  pellor::TModalWindowWatch watch(window);
   for (;;) {
+    if (watch.Gone()) return;
     if (window.ModalResult() != pellor::kModalNone) {
-      if (window.ConfirmModalEnd() || window.ModalResult() != pellor::kModalNone) break;
+      if (window.ConfirmModalEnd() || watch.Gone() || window.ModalResult() != pellor::kModalNone) break;
     }
     pellor::ProcessPostedMessages();
+    if (watch.Gone()) return;
     if (window.ModalResult() != pellor::kModalNone) continue;
     runner_->RunModal(window);
   }
@@ -99,7 +102,8 @@ void ScriptRunner::RunToEnd() {
 }
 
 void ScriptRunner::RunModal(pellor::IModalWindow& window) {
-  while (window.ModalResult() == pellor::kModalNone) {
+  pellor::TModalWindowWatch watch(window);
+  while (!watch.Gone() && window.ModalResult() == pellor::kModalNone) {
     if (failed_) throw ScriptFailure{failure_};
     if (Finished()) {
       if (++cancelsAtEnd_[&window] > 2) {
@@ -218,7 +222,7 @@ void ScriptRunner::CheckUsable(const ScriptStep& step, pellor::TComponent& compo
   }
 }
 
-void ScriptRunner::Focus(const ScriptStep& step, pellor::TComponent& component) {
+void ScriptRunner::Focus(const ScriptStep& step, pellor::TComponent& component, bool byMouse) {
   auto* control = dynamic_cast<pellor::TWinControl*>(&component);
   if (control == nullptr) Fail(step, NameOf(component) + " cannot take the focus");
   CheckUsable(step, component);
@@ -226,7 +230,11 @@ void ScriptRunner::Focus(const ScriptStep& step, pellor::TComponent& component) 
   pellor::TCustomForm* form = pellor::GetParentForm(control);
   Deliver([&] {
     if (!form->Active()) form->BringToFront();
-    form->SetActiveControl(control);
+    if (byMouse) {
+      form->SetActiveControlByMouse(control);
+    } else {
+      form->SetActiveControl(control);
+    }
   });
   if (form->ActiveControl() != control) {
     pellor::TWinControl* holder = form->ActiveControl();
@@ -267,6 +275,7 @@ void ScriptRunner::Run(const ScriptStep& step) {
     case StepKind::kExpectDialog: ExpectDialog(step, false); break;
     case StepKind::kExpectNoDialog: ExpectDialog(step, true); break;
     case StepKind::kExpectWindow: ExpectWindow(step); break;
+    case StepKind::kExpectBeeps: ExpectBeeps(step); break;
   }
 }
 
@@ -291,7 +300,22 @@ void ScriptRunner::Type(const ScriptStep& step) {
   if (!form.AcceptsInput()) Fail(step, "window " + NameOf(form) + " takes no input");
   pellor::TWinControl* target = form.ActiveControl();
   std::string text = Host(step, step.words[1], CodePageOf(target != nullptr ? *target : form));
-  Deliver([&] { form.TypeText(text); });
+  // A line break is the Enter key, which the form may take for its default
+  // button; the text between goes as an input method delivers it.
+  size_t from = 0;
+  while (from <= text.size()) {
+    const size_t enter = text.find('\r', from);
+    const std::string part = text.substr(from, enter == std::string::npos ? std::string::npos : enter - from);
+    if (!part.empty()) {
+      pellor::TCustomForm& input = InputWindow(step);
+      Deliver([&] { input.TypeText(part); });
+    }
+    if (enter == std::string::npos) break;
+    pellor::TCustomForm& input = InputWindow(step);
+    Deliver([&] { input.PressKey(pellor::VK_RETURN); });
+    Settle();
+    from = enter + 1;
+  }
 }
 
 void ScriptRunner::Click(const ScriptStep& step) {
@@ -313,6 +337,15 @@ void ScriptRunner::Click(const ScriptStep& step) {
   }
   auto& control = dynamic_cast<pellor::TControl&>(component);
   pellor::TCustomForm* form = pellor::GetParentForm(&control);
+  if (step.col >= 0) {
+    if (step.col >= control.Width() || step.row >= control.Height()) {
+      Fail(step, "(" + std::to_string(step.col) + ", " + std::to_string(step.row) + ") is outside " +
+                     NameOf(control) + " (" + std::to_string(control.Width()) + " x " +
+                     std::to_string(control.Height()) + ")");
+    }
+    Deliver([&] { form->ClickControlAt(&control, pellor::TPoint{step.col, step.row}); });
+    return;
+  }
   Deliver([&] { form->ClickControl(&control); });
 }
 
@@ -364,11 +397,18 @@ void ScriptRunner::Close(const ScriptStep& step) {
     form = FindWindow(step.words[0]);
     if (form == nullptr || !form->Visible()) Fail(step, "no open window " + step.words[0]);
   }
-  Deliver([&] { form->Close(); });
+  // A user cannot close a window that a modal window blocks (its close box
+  // does nothing), so neither can a script.
+  if (!form->AcceptsInput()) {
+    const pellor::TCustomForm* modal = pellor::Screen().ModalForm();
+    Fail(step, "window " + NameOf(*form) + " takes no input and cannot be closed" +
+                   (modal != nullptr ? " (the modal window " + NameOf(*modal) + " is in front)" : ""));
+  }
+  Deliver([&] { form->CloseByUser(); });
 }
 
 void ScriptRunner::Snapshot(const ScriptStep& step) {
-  std::string json = SnapshotJson(platform_.Shown());
+  std::string json = SnapshotJson(platform_.Shown(), platform_.BeepCount());
   const std::string& file = step.words[0];
   if (file.empty()) {
     std::fputs(json.c_str(), out_);
@@ -435,6 +475,14 @@ void ScriptRunner::ExpectDialog(const ScriptStep& step, bool none) {
   if (actual != step.words[0]) {
     Fail(step, "dialog " + std::to_string(dialogsExpected_) + " said " + Quoted(actual) + ", expected " +
                    Quoted(step.words[0]));
+  }
+}
+
+void ScriptRunner::ExpectBeeps(const ScriptStep& step) {
+  const int beeps = platform_.BeepCount() - beepsExpected_;
+  beepsExpected_ = platform_.BeepCount();
+  if (beeps != step.row) {
+    Fail(step, "the program beeped " + std::to_string(beeps) + " times, expected " + std::to_string(step.row));
   }
 }
 

@@ -100,7 +100,9 @@ class ScriptRunner {
   template <class T>
   T& ResolveAs(const ScriptStep& step, const std::string& name, const char* what);
   void CheckUsable(const ScriptStep& step, pellor::TComponent& component);
-  void Focus(const ScriptStep& step, pellor::TComponent& component);
+  // `byMouse`: the focus moves as a mouse press moves it (an edit keeps
+  // its caret instead of selecting its text).
+  void Focus(const ScriptStep& step, pellor::TComponent& component, bool byMouse = false);
   std::string Host(const ScriptStep& step, const std::string& utf8, int codePage);
 
   void Key(const ScriptStep& step);
@@ -122,12 +124,14 @@ class ScriptRunner {
   void ExpectCell(const ScriptStep& step);
   void ExpectDialog(const ScriptStep& step, bool none);
   void ExpectWindow(const ScriptStep& step);
+  void ExpectBeeps(const ScriptStep& step);
 
   Script script_;
   THostPlatform& platform_;
   std::FILE* out_;
   size_t next_ = 0;
   size_t dialogsExpected_ = 0;
+  int beepsExpected_ = 0;
   // Set once a step failed, so that a failure the program swallowed on its
   // way up still ends the script.
   bool failed_ = false;

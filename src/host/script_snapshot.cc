@@ -21,10 +21,6 @@
 namespace tamlo {
 namespace {
 
-int CodePageOfFontCharset(int charset) {
-  return charset == pellor::kCharsetBig5 ? pellor::kCodePageBig5 : pellor::kCodePageGB;
-}
-
 // Builds one JSON object member by member; values are already JSON.
 class JsonObject {
  public:
@@ -144,11 +140,21 @@ std::string DescribeComponent(pellor::TComponent& component) {
     json.Text("parent", control->Parent()->Name());
   }
   if (Published(component, "Caption")) {
-    json.Text("caption", ToUtf8(pellor::GetPropText(component, "Caption"), codePage));
+    const std::string caption = pellor::GetPropText(component, "Caption");
+    json.Text("caption", ToUtf8(caption, codePage));
+    // The underlined letter a user reads in the caption.
+    if (const char letter = pellor::AcceleratorOf(caption)) json.Text("accelerator", std::string(1, letter));
   }
   auto* combo = dynamic_cast<pellor::TCustomComboBox*>(&component);
-  if (dynamic_cast<pellor::TCustomEdit*>(&component) != nullptr || combo != nullptr) {
+  auto* edit = dynamic_cast<pellor::TCustomEdit*>(&component);
+  if (edit != nullptr || combo != nullptr) {
     json.Text("text", ToUtf8(control->Text(), codePage));
+    if (edit != nullptr) {
+      json.Int("selStart", edit->SelStart()).Int("selLength", edit->SelLength()).Bool("modified", edit->Modified());
+    } else {
+      if (combo->HasEditPart()) json.Int("selStart", combo->SelStart()).Int("selLength", combo->SelLength());
+      json.Bool("droppedDown", combo->DroppedDown());
+    }
   } else if (Published(component, "Text")) {
     json.Text("text", ToUtf8(pellor::GetPropText(component, "Text"), codePage));
   }
@@ -179,7 +185,10 @@ std::string DescribeComponent(pellor::TComponent& component) {
     json.Bool("simplePanel", bar->SimplePanel());
     if (bar->SimplePanel()) json.Text("simpleText", ToUtf8(bar->SimpleText(), codePage));
   }
-  if (auto* grid = dynamic_cast<pellor::TCustomGrid*>(&component)) DescribeGrid(*grid, codePage, json);
+  if (auto* grid = dynamic_cast<pellor::TCustomGrid*>(&component)) {
+    DescribeGrid(*grid, codePage, json);
+    json.Bool("editorMode", grid->EditorMode());
+  }
   if (control != nullptr) {
     json.Bool("visible", control->Visible()).Bool("enabled", control->Enabled());
   } else if (item != nullptr) {
@@ -266,13 +275,13 @@ std::string DescribeDialog(const ShownDialog& dialog) {
 
 int CodePageOf(const pellor::TComponent& component) {
   if (auto* control = dynamic_cast<const pellor::TControl*>(&component)) {
-    return CodePageOfFontCharset(control->Font()->Charset());
+    return pellor::CodePageOfCharset(control->Font()->Charset());
   }
   return pellor::kCodePageGB;
 }
 
 int CodePageOf(const pellor::MessageDialogRequest& dialog) {
-  return CodePageOfFontCharset(dialog.fontCharset);
+  return pellor::CodePageOfCharset(dialog.fontCharset);
 }
 
 std::string ToUtf8(std::string_view text, int codePage) {
@@ -372,6 +381,17 @@ std::optional<std::string> StateText(const pellor::TComponent& component, std::s
       control != nullptr && pellor::SameText(name, "Focused")) {
     return pellor::Focused(control) ? "True" : "False";
   }
+  auto truth = [](bool value) { return std::string(value ? "True" : "False"); };
+  if (auto* edit = dynamic_cast<const pellor::TCustomEdit*>(&component)) {
+    if (pellor::SameText(name, "SelStart")) return std::to_string(edit->SelStart());
+    if (pellor::SameText(name, "SelLength")) return std::to_string(edit->SelLength());
+    if (pellor::SameText(name, "Modified")) return truth(edit->Modified());
+  }
+  if (auto* combo = dynamic_cast<const pellor::TCustomComboBox*>(&component)) {
+    if (pellor::SameText(name, "SelStart")) return std::to_string(combo->SelStart());
+    if (pellor::SameText(name, "SelLength")) return std::to_string(combo->SelLength());
+    if (pellor::SameText(name, "DroppedDown")) return truth(combo->DroppedDown());
+  }
   if (auto* grid = dynamic_cast<const pellor::TCustomGrid*>(&component)) {
     if (pellor::SameText(name, "Col")) return std::to_string(grid->Col());
     if (pellor::SameText(name, "Row")) return std::to_string(grid->Row());
@@ -403,7 +423,7 @@ std::optional<std::string> StateText(const pellor::TComponent& component, std::s
   return std::nullopt;
 }
 
-std::string SnapshotJson(const std::vector<ShownDialog>& dialogs) {
+std::string SnapshotJson(const std::vector<ShownDialog>& dialogs, int beeps) {
   pellor::TScreen& screen = pellor::Screen();
   std::string windows;
   for (int i = 0; i < screen.FormCount(); ++i) {
@@ -416,7 +436,7 @@ std::string SnapshotJson(const std::vector<ShownDialog>& dialogs) {
     shown += (shown.empty() ? "\n    " : ",\n    ") + DescribeDialog(dialog);
   }
   return "{\n  \"windows\": [" + windows + (windows.empty() ? "]" : "\n  ]") + ",\n  \"dialogs\": [" +
-         shown + (shown.empty() ? "]" : "\n  ]") + "\n}\n";
+         shown + (shown.empty() ? "]" : "\n  ]") + ",\n  \"beeps\": " + std::to_string(beeps) + "\n}\n";
 }
 
 }  // namespace tamlo

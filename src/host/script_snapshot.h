@@ -2,9 +2,10 @@
 // controls as UTF-8, and a JSON snapshot of the open windows and of every
 // message dialog shown.
 //
-// The program's texts are bytes in the code page of the control's font
-// (Big5 for the Big5 character set, GB otherwise), a script's texts are
-// UTF-8: conversions happen here and nowhere else in the host.
+// The program's texts are bytes in the code page of the control's font (the
+// control's own CodePageOfCharset: the machine's code page for the default
+// character set), a script's texts are UTF-8: conversions happen here and
+// nowhere else in the host.
 #ifndef PELLOR_HOST_SCRIPT_SNAPSHOT_H_
 #define PELLOR_HOST_SCRIPT_SNAPSHOT_H_
 
@@ -22,8 +23,9 @@ class TCustomGrid;
 
 namespace tamlo {
 
-// The code page of a component's texts: 950 when it is a control whose font
-// has the Big5 character set, otherwise 936.
+// The code page of a component's texts: a control's is its font's
+// (CodePageOfCharset); a component without a font (a menu item) has 936,
+// the code page of built-in texts.
 int CodePageOf(const pellor::TComponent& component);
 int CodePageOf(const pellor::MessageDialogRequest& dialog);
 
@@ -59,6 +61,10 @@ int ChosenItem(const pellor::TComponent& component);
 //   ItemText             the chosen item's text ("" for none)
 //   PanelCount, Panels[N]  a status bar's panels and the text of panel N
 //   TabCount, Tabs[N]    a page control's visible tabs and tab N's caption
+//   SelStart, SelLength  the caret and selection of an edit or a combo box's
+//                        edit part, in bytes of the control's code page
+//   Modified             whether the user changed an edit's text
+//   DroppedDown          whether a combo box's list is open
 std::optional<std::string> StateText(const pellor::TComponent& component, std::string_view name);
 
 // A message dialog the program showed, with the answer it got.
@@ -69,12 +75,15 @@ struct ShownDialog {
 
 // The JSON snapshot: {"windows": [...], "dialogs": [...]}. Windows are the
 // visible forms, front first, each with every component it owns (name,
-// class, and where the class has them: caption, text, checked, state, down,
+// class, and where the class has them: caption and its accelerator (the
+// underlined letter), text, checked, state, down,
 // items and item index, list items, tree nodes, active page and tabs,
 // panels, grid cell and rows, visible, enabled, readOnly, focused, hint,
-// color, fontColor); dialogs are every dialog shown, oldest first
-// (kind, caption, text, buttons, default, answer). Ends with a line break.
-std::string SnapshotJson(const std::vector<ShownDialog>& dialogs);
+// color, fontColor; an edit's selStart, selLength and modified, a combo
+// box's droppedDown, a grid's editorMode); dialogs are every dialog shown,
+// oldest first (kind, caption, text, buttons, default, answer); beeps how
+// often the program beeped. Ends with a line break.
+std::string SnapshotJson(const std::vector<ShownDialog>& dialogs, int beeps);
 
 }  // namespace tamlo
 

@@ -138,6 +138,10 @@ void InitSite(const InitOptions& options, std::FILE* out) {
       RootFolder(writer.Value(store, pellor::kPellorRegistryKey, "ServerPath", site + "server/"),
                  "ServerPath");
   writer.Value(store, pellor::kPellorRegistryKey, "ProfileType", "0");
+  // The machine code page is the site's, whatever locale a user's shell has:
+  // under C.UTF-8 a control with the default character set would otherwise
+  // edit Chinese byte by byte.
+  writer.Value(store, pellor::kPellorRegistryKey, "SystemCodePage", "936");
   // The GB/Big5 conversion library the forms load by its suite name; the
   // build puts it beside the modules.
   std::string convlib = writer.Value(store, pellor::kLibrariesRegistryKey, "Dodezadavo.dll",

@@ -103,6 +103,27 @@ TEST(ScriptParserTest, EachStepBecomesItsKindWithItsWords) {
   EXPECT_EQ(script.steps[13].row, 2);
 }
 
+// Keys no menu shortcut names, with the same modifiers in any order; a click
+// at a point; a beep count.
+TEST(ScriptParserTest, KeysBeyondShortcutsClickPointsAndBeeps) {
+  Script script = ParseScript("key = Shift+- . , Ctrl+Shift+. Apps NumEnter Alt+F4\nclick edName 5 7\n"
+                              "expect beeps 2\n",
+                              "s.txt");
+  EXPECT_EQ(script.steps[0].keys, (std::vector<KeyStroke>{{0xBB, false, false, false},
+                                                          {0xBD, true, false, false},
+                                                          {0xBE, false, false, false},
+                                                          {0xBC, false, false, false},
+                                                          {0xBE, true, true, false},
+                                                          {0x5D, false, false, false},
+                                                          {0x0D, false, false, false},
+                                                          {0x73, false, false, true}}));
+  EXPECT_EQ(script.steps[1].kind, StepKind::kClick);
+  EXPECT_EQ(script.steps[1].col, 5);
+  EXPECT_EQ(script.steps[1].row, 7);
+  EXPECT_EQ(script.steps[2].kind, StepKind::kExpectBeeps);
+  EXPECT_EQ(script.steps[2].row, 2);
+}
+
 TEST(ScriptParserTest, ABadLineNamesFileLineAndProblem) {
   struct Case {
     std::string line;
@@ -112,7 +133,10 @@ TEST(ScriptParserTest, ABadLineNamesFileLineAndProblem) {
       {"frobnicate x", "s.txt:2: unknown step 'frobnicate'"},
       {"key F2 Hyper+Q", "s.txt:2: unknown key 'Hyper+Q'"},
       {"key", "s.txt:2: usage: key KEY..."},
-      {"click", "s.txt:2: usage: click NAME"},
+      {"click", "s.txt:2: usage: click NAME [X Y]"},
+      {"click edName 5", "s.txt:2: usage: click NAME [X Y]"},
+      {"key Ctrl+", "s.txt:2: unknown key 'Ctrl+'"},
+      {"expect beeps many", "s.txt:2: beep count 'many' is no number from 0"},
       {"type a b c", "s.txt:2: usage: type [CONTROL] TEXT"},
       {"choose cboColour", "s.txt:2: usage: choose CONTROL ITEM"},
       {"dblclick gdPick 1 2", "s.txt:2: usage: dblclick CONTROL"},

@@ -42,13 +42,21 @@ TEST(ScriptSnapshotTest, ConvertsBetweenScriptAndProgramTexts) {
   big5.fontCharset = pellor::kCharsetBig5;
   EXPECT_EQ(CodePageOf(big5), 950);
   EXPECT_EQ(CodePageOf(pellor::MessageDialogRequest{}), 936);
+  // A control's texts are in its own code page: the machine's for the
+  // default character set, as the control itself edits them.
+  auto grid = pellor::TComponent::CreateUnowned<pellor::TStringGrid>();
+  EXPECT_EQ(CodePageOf(*grid), pellor::SystemCodePage());
+  grid->Font()->SetCharset(pellor::CHINESEBIG5_CHARSET);
+  EXPECT_EQ(CodePageOf(*grid), 950);
 }
 
 // The items a script chooses from and the states it reads, for the controls
 // whose items are not plain lines.
 TEST(ScriptSnapshotTest, ReadsItemsAndStatesAUserSees) {
   using pellor::Cp936;
+  // The texts are a Chinese program's: GB fonts, whatever the machine's code page.
   auto grid = pellor::TComponent::CreateUnowned<pellor::TStringAlignGrid>();
+  grid->Font()->SetCharset(pellor::GB2312_CHARSET);
   pellor::TStringList picks;
   picks.Add(Cp936("甲") + "\tA");
   picks.Add(Cp936("乙") + "\tB");
@@ -61,6 +69,7 @@ TEST(ScriptSnapshotTest, ReadsItemsAndStatesAUserSees) {
   EXPECT_EQ(ItemTexts(*grid), std::vector<std::string>{}) << "a cell without a pick list offers nothing";
 
   auto tree = pellor::TComponent::CreateUnowned<pellor::TTreeView>();
+  tree->Font()->SetCharset(pellor::GB2312_CHARSET);
   pellor::TTreeNode* root = tree->Items().Add(nullptr, Cp936("部门"));
   tree->Items().AddChild(root, "HR");
   tree->Items().Add(nullptr, "IT");
@@ -78,6 +87,7 @@ TEST(ScriptSnapshotTest, ReadsItemsAndStatesAUserSees) {
   EXPECT_EQ(StateText(*view, "ItemText"), "b");
 
   auto bar = pellor::TComponent::CreateUnowned<pellor::TStatusBar>();
+  bar->Font()->SetCharset(pellor::GB2312_CHARSET);
   bar->Panels().Add()->SetText(Cp936("浏览"));
   bar->Panels().Add()->SetText("1/3");
   struct Case {

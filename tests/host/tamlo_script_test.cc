@@ -26,10 +26,11 @@ class TamloScriptTest : public testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     root_ = pattern;
     std::string packages = fs::path(PELLOR_TEST_PROGRAM_MODULE).parent_path().string();
-    // The stand-in manager keeps these tests free of a database.
+    // The stand-in manager keeps these tests free of a database; the code
+    // page is the site's, as tamlo init writes it.
     WriteFile(root_ / "registry.ini", "[Software\\QRN\\Pellor]\nClientPath=" +
                                           (root_ / "client").string() +
-                                          "\n[Software\\Classes]\nTamloWorkCenter.Manager=" +
+                                          "\nSystemCodePage=936\n[Software\\Classes]\nTamloWorkCenter.Manager=" +
                                           PELLOR_TEST_WORKCENTER + "\n");
     WriteFile(root_ / "client" / "PellorC.ini", "[WorkDLLPath]\nBuild=" + packages + "\n");
   }
@@ -40,6 +41,14 @@ class TamloScriptTest : public testing::Test {
     std::vector<std::string> args = {"--program", "TESTPRG", "--user", "DS", "--script", "s.txt"};
     args.insert(args.end(), extra.begin(), extra.end());
     return tamlo_test::RunTamlo(root_ / "registry.ini", root_, args);
+  }
+
+  // A site made by tamlo init, with the build's modules.
+  void InitSite(const fs::path& site) {
+    std::string modules = fs::path(PELLOR_TEST_PROGRAM_MODULE).parent_path().string();
+    RunResult init = tamlo_test::RunTamlo(site / "registry.ini", root_,
+                                          {"init", "--site", site.string(), "--modules", modules});
+    ASSERT_EQ(init.exitCode, 0) << init.out << init.err;
   }
 
   fs::path root_;
@@ -181,7 +190,8 @@ TEST_F(TamloScriptTest, SnapshotIsJsonOfWindowsAndDialogs) {
   for (const std::string& part : {
            std::string(R"("name": "frmTestProgram", "class": "TfrmTestProgram", "caption": "测试程序")"),
            std::string(R"({"name": "edName", "class": "TEdit", "parent": "frmTestProgram", )"
-                       R"("text": "say \"hi\"\\", "visible": true, "enabled": true, "readOnly": false, )"
+                       R"("text": "say \"hi\"\\", "selStart": 9, "selLength": 0, "modified": true, )"
+                       R"("visible": true, "enabled": true, "readOnly": false, )"
                        R"("focused": false, "color": "clWindow", "fontColor": "clWindowText"})"),
            std::string(R"("activePage": "tsGrid")"),
            std::string(R"("rows": [["", "代号", "名称"], ["1", "A01", "甲"], ["2", "A02", "乙"], )"
@@ -195,6 +205,11 @@ TEST_F(TamloScriptTest, SnapshotIsJsonOfWindowsAndDialogs) {
            std::string(R"("checked": false, "state": "cbUnchecked")"),
            std::string(R"("name": "tbBold", "class": "TToolButton", "parent": "tbMain", "caption": "", "down": false)"),
            std::string(R"("panels": ["浏览", "0/3"], "simplePanel": false)"),
+           std::string(R"("name": "cboColour", "class": "TComboBox", "parent": "frmTestProgram", "text": "", )"
+                       R"("droppedDown": false)"),
+           std::string(R"(, "editorMode": false, "visible": true)"),
+           std::string("\n  \"beeps\": 0\n}\n"),
+           std::string(R"("caption": "常用语(&P)...", "accelerator": "P")"),
            std::string(R"({"kind": "confirmation", "caption": "", "text": "保存 say \"hi\"\\?", )"
                        R"("buttons": ["Yes", "No"], "default": "Yes", "answer": "Yes"})"),
        }) {
@@ -232,6 +247,10 @@ TEST_F(TamloScriptTest, AFailedStepStopsTheScriptNamingFileAndLine) {
       // and the failure goes up through the loop.
       {"click btnDialog\nclick frmTestProgram.btnHello\n",
        "s.txt:2: window frmTestProgram takes no input (the modal window dlgTestDialog is in front)"},
+      // Closing the dialog's owner would free the dialog under its loop.
+      {"click btnDialog\nclose frmTestProgram\n",
+       "s.txt:2: window frmTestProgram takes no input and cannot be closed (the modal window dlgTestDialog "
+       "is in front)"},
       {"click btnDialog\nexpect window frmTestProgram\n",
        "s.txt:2: the window with the input is dlgTestDialog, expected frmTestProgram"},
       {"choose lbCity 深圳\n", "s.txt:1: lbCity has no item \"深圳\" (items \"北京\", \"上海\", \"广州\")"},
@@ -252,7 +271,7 @@ TEST_F(TamloScriptTest, AFailedStepStopsTheScriptNamingFileAndLine) {
 TEST_F(TamloScriptTest, AScriptThatCannotBeReadRunsNothing) {
   RunResult run = RunScript("click btnHello\nclick\n");
   EXPECT_EQ(run.exitCode, 8);
-  EXPECT_EQ(run.err, "tamlo: s.txt:2: usage: click NAME\n");
+  EXPECT_EQ(run.err, "tamlo: s.txt:2: usage: click NAME [X Y]\n");
   EXPECT_EQ(run.out, "") << "the program never started";
 
   run = tamlo_test::RunTamlo(root_ / "registry.ini", root_, {"--script", "missing.txt"});
@@ -296,10 +315,7 @@ TEST_F(TamloScriptTest, AModalProgramIsDrivenInsideItsLoopAndCancelledAtTheEnd) 
 // program shows what it got back each time.
 TEST_F(TamloScriptTest, AnswersTheLookupWindowsOfTheWorkCenterManager) {
   const fs::path site = root_ / "site";
-  std::string modules = fs::path(PELLOR_TEST_PROGRAM_MODULE).parent_path().string();
-  RunResult init = tamlo_test::RunTamlo(site / "registry.ini", root_,
-                                        {"init", "--site", site.string(), "--modules", modules});
-  ASSERT_EQ(init.exitCode, 0) << init.out << init.err;
+  ASSERT_NO_FATAL_FAILURE(InitSite(site));
   WriteFile(root_ / "s.txt", R"(click btnLookup
 expect window frmF2Pick
 expect cell gdPick 1 0 评价因素编号
@@ -314,6 +330,22 @@ click btnLookup
 click btnCancel
 expect lblLookup Caption none
 
+# the find box moves the list by pages and to its ends; typing on the list
+# goes on in the find box
+click btnLookup
+key Ctrl+End
+expect gdPick Row 22
+key PgUp
+expect gdPick Row 9
+key Ctrl+Home
+expect gdPick Row 1
+focus gdPick
+key Down
+type 财务
+expect edFind Text 财务
+expect edFind Focused True
+key Esc
+
 click btnCalc
 expect window frmCalculator
 expect edExpr Text 1+2
@@ -326,6 +358,46 @@ click btnCalc
 key Enter
 expect lblCalc Caption "= 3 from 3"
 expect no dialog
+
+# the expression opens selected: a typed digit starts anew; "=" leaves the
+# result selected, so a digit starts anew and an operator carries on; the
+# keypad puts its key in at the caret
+click btnCalc
+type 5
+expect edExpr Text 5
+click btnAdd
+click btn3
+key =
+expect edExpr Text 8
+expect edExpr SelLength 1
+click btn2
+expect edExpr Text 2
+key =
+click btnMul
+click btn4
+expect edExpr Text 2*4
+key Home
+click btn1
+expect edExpr Text 12*4
+key Enter
+expect lblCalc Caption "= 48 from 48"
+
+# the phrase window starts with the field's text, selected, so typing replaces it
+type edName 张三
+key Alt+P
+expect window frmPhrase
+expect edPhrase SelLength 4
+type 备注
+key Enter
+expect lblWindow Caption "phrase 备注"
+click btnPhrase
+key Esc
+expect lblWindow Caption "phrase cancelled"
+click btnChars
+expect window frmCharacters
+cell gdChars 2 0
+key Space
+expect lblWindow Caption "characters ☆ group 2"
 )");
   RunResult run = tamlo_test::RunTamlo(
       site / "registry.ini", root_,
@@ -333,15 +405,86 @@ expect no dialog
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
 }
 
+// The machine code page follows the site: under a UTF-8 locale a control
+// with the default character set still edits whole Chinese characters, so
+// selecting the first character and typing over it replaces the character.
+// A store without the site's code page goes by the locale's territory.
+TEST_F(TamloScriptTest, TheCodePageFollowsTheSiteUnderUtf8Locales) {
+  const fs::path site = root_ / "site";
+  ASSERT_NO_FATAL_FAILURE(InitSite(site));
+  ASSERT_TRUE(Contains(tamlo_test::ReadAll(site / "registry.ini"), "SystemCodePage=936"));
+  const std::string script = "type edName \"%s三abc\"\nkey Home Shift+Right\ntype X\nexpect edName Text X三abc\n"
+                             "key BkSp Del\nexpect edName Text abc\n";
+  auto run = [&](const char* locale, const char* first) {
+    char text[256];
+    std::snprintf(text, sizeof text, script.c_str(), first);
+    WriteFile(root_ / "s.txt", text);
+    std::string saved = getenv("LANG") != nullptr ? getenv("LANG") : "";
+    setenv("LANG", locale, 1);
+    RunResult result = tamlo_test::RunTamlo(site / "registry.ini", root_,
+                                            {"--program", "TESTPRG", "--user", "DS", "--script", "s.txt"});
+    setenv("LANG", saved.c_str(), 1);
+    return result;
+  };
+  for (const char* locale : {"C.UTF-8", "zh_CN.UTF-8"}) {
+    RunResult result = run(locale, "张");
+    EXPECT_EQ(result.exitCode, 0) << locale << result.out << result.err;
+  }
+  std::string store = tamlo_test::ReadAll(site / "registry.ini");
+  store.erase(store.find("SystemCodePage=936"), std::string("SystemCodePage=936").size());
+  WriteFile(site / "registry.ini", store);
+  RunResult big5 = run("zh_TW.UTF-8", "張");
+  EXPECT_EQ(big5.exitCode, 0) << big5.out << big5.err;
+  RunResult single = run("C.UTF-8", "张");
+  EXPECT_EQ(single.exitCode, 8);
+  EXPECT_EQ(single.err, "tamlo: s.txt:1: the text \"张三abc\" has characters that code page 437 lacks\n");
+}
+
+// What a script sees of typing: the caret and selection, whether the text
+// was changed, beeps; the keys no shortcut names, Enter inside a typed
+// text, and a click at a point, which puts the focus in without selecting.
+TEST_F(TamloScriptTest, SeesAndSaysWhatTypingDoes) {
+  RunResult run = RunScript(R"(type edName "张三abc"
+expect edName SelStart 7
+expect edName Modified True
+key Home Shift+Right
+expect edName SelLength 2
+key Ctrl+C End Ctrl+V
+expect edName Text 张三abc张
+key Ctrl+Z
+expect edName Text 张三abc
+key = - . , Shift+=
+expect edName Text "张三abc=-.,+"
+expect beeps 0
+focus edProgram
+expect edProgram SelLength 0
+click edName 5 5
+expect edName SelLength 0
+expect edName Focused True
+click btnDialog
+type edValue "right\r"
+expect lblDialog Caption "OK right"
+expect cboColour DroppedDown False
+key Tab
+choose cboColour 绿
+expect cboColour DroppedDown False
+)");
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+
+  run = RunScript("type edName x\nclick edName 500 5\n");
+  EXPECT_EQ(run.exitCode, 8);
+  EXPECT_EQ(run.err, "tamlo: s.txt:2: (500, 5) is outside edName (200 x 24)\n");
+  run = RunScript("click btnDialog\nkey Ctrl+Z\nexpect beeps 1\n");
+  EXPECT_EQ(run.exitCode, 8);
+  EXPECT_EQ(run.err, "tamlo: s.txt:3: the program beeped 0 times, expected 1\n");
+}
+
 // ExecWork through the suite's manager: the manager finds the program's
 // record in the site's database and the host starts it beside the caller,
 // as a window of its own that the script then acts on.
 TEST_F(TamloScriptTest, ExecWorkStartsAnotherProgramInTheSameHost) {
   const fs::path site = root_ / "site";
-  std::string modules = fs::path(PELLOR_TEST_PROGRAM_MODULE).parent_path().string();
-  RunResult init = tamlo_test::RunTamlo(site / "registry.ini", root_,
-                                        {"init", "--site", site.string(), "--modules", modules});
-  ASSERT_EQ(init.exitCode, 0) << init.out << init.err;
+  ASSERT_NO_FATAL_FAILURE(InitSite(site));
   {
     auto db = suite::db::OpenSqlite((site / "server" / "pellor.db").string());
     db->Execute("INSERT INTO ADMMB (MB001, MB002, COMPANY) VALUES ('TESTPRG', 'test', 'CSOqrl54')");

@@ -18,7 +18,8 @@
 // box with a pop-up menu of its own, radio group, check box allowing grey,
 // a check tool button), a status bar, and buttons asking the manager's
 // look-up service for a pick list (F2GetData) and the calculator
-// (GetCalcValue). Each result lands in a label's caption, where a script
+// (GetCalcValue), the common phrases (GetPhrase2) and the symbol characters
+// (ShowCharaters). Each result lands in a label's caption, where a script
 // reads it.
 #include <cstdio>
 #include <string>
@@ -332,6 +333,36 @@ class TfrmTestProgram : public pellor::TForm, public pevf::IProgramForm {
     calc->SetCaption("Calculator...");
     calc->OnClick = [this](pellor::TObject*) { RunCalculator(); };
     lblCalc_ = Place<pellor::TLabel>(this, this, "lblCalc", 616);
+    auto* phrase = Place<pellor::TButton>(this, this, "btnPhrase", 648);
+    phrase->SetCaption(pellor::Cp936("常用语(&P)..."));
+    phrase->OnClick = [this](pellor::TObject*) { RunPhrase(); };
+    auto* chars = Place<pellor::TButton>(this, this, "btnChars", 680);
+    chars->SetCaption("Characters...");
+    chars->OnClick = [this](pellor::TObject*) { RunCharacters(); };
+    lblWindow_ = Place<pellor::TLabel>(this, this, "lblWindow", 712);
+    SetBounds(0, 0, 640, 780);
+  }
+
+  // The common phrases, with the name edit's text to start from; and the
+  // symbol characters, opening on group 2. What came back shows in lblWindow.
+  void RunPhrase() {
+    pellor::VarArgs none;
+    pellor::Variant service = pellor::DispatchInvoke(workCenter_, "Com_F2Window", none);
+    pellor::VarArgs call{pellor::Variant(info_.userID), pellor::Variant(info_.companyID),
+                         static_cast<int>(TForm::Handle()), pellor::Variant(edName_->Text())};
+    int answer = pellor::DispatchInvoke(service, "GetPhrase2", call).AsInteger();
+    lblWindow_->SetCaption(answer == 0 ? "phrase " + pellor::VarToStr(call[3]) : "phrase cancelled");
+  }
+
+  void RunCharacters() {
+    pellor::VarArgs none;
+    pellor::Variant service = pellor::DispatchInvoke(workCenter_, "Com_F2Window", none);
+    pellor::VarArgs call{pellor::Variant(info_.userID), pellor::Variant(info_.companyID), pellor::Variant(2),
+                         pellor::Variant(false), static_cast<int>(TForm::Handle())};
+    pellor::Variant result = pellor::DispatchInvoke(service, "ShowCharaters", call);
+    lblWindow_->SetCaption(result.IsArray() && result.Count() > 0
+                               ? "characters " + pellor::VarToStr(result[0]) + " group " + pellor::VarToStr(call[2])
+                               : "characters cancelled");
   }
 
   // The evaluation factors through the manager's look-up service, as a
@@ -426,6 +457,7 @@ class TfrmTestProgram : public pellor::TForm, public pevf::IProgramForm {
   pellor::TLabel* lblChoice_ = nullptr;
   pellor::TLabel* lblLookup_ = nullptr;
   pellor::TLabel* lblCalc_ = nullptr;
+  pellor::TLabel* lblWindow_ = nullptr;
   pevf::TFormNotifyEvent onShow_;
   pevf::TFormNotifyEvent onHide_;
   pevf::TFormCloseEvent onClose_;

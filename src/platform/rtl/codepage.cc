@@ -286,12 +286,16 @@ int LocaleCodePage() {
     }
   }
   std::string codeset = NormalizedCodeset(locale);
-  if (codeset.empty()) {
+  if (codeset.empty() || codeset == "UTF8") {
     // Without a codeset glibc's Chinese locales use their traditional ones:
-    // zh_CN and zh_SG GB2312, zh_TW BIG5, zh_HK BIG5-HKSCS.
-    std::string_view lang = locale.substr(0, locale.find('@'));
+    // zh_CN and zh_SG GB2312, zh_TW BIG5, zh_HK BIG5-HKSCS. A UTF-8 locale
+    // has no double-byte code page of its own, yet its user reads and types
+    // the territory's characters: the code page that holds them serves, as
+    // it would on a desktop set to that territory. Anything else (C.UTF-8,
+    // en_US.UTF-8) is single-byte.
+    std::string_view lang = locale.substr(0, std::min(locale.find('.'), locale.find('@')));
     if (lang == "zh_CN" || lang == "zh_SG") return kCodePageGB;
-    if (lang == "zh_TW" || lang == "zh_HK") return kCodePageBig5;
+    if (lang == "zh_TW" || lang == "zh_HK" || lang == "zh_MO") return kCodePageBig5;
     return kCodePageEnglish;
   }
   if (codeset == "GBK" || codeset == "GB2312" || codeset == "GB18030" || codeset == "EUCCN" ||

@@ -44,8 +44,9 @@ std::string Cp936(std::string_view utf8Literal);
 
 // The machine's code page reduced to 936, 950 or 437: the settings store's
 // "SystemCodePage" value when it holds a number, else the codeset of the
-// locale (GBK/GB2312/GB18030 → 936, BIG5/CP950/BIG5-HKSCS → 950, anything
-// else → 437).
+// locale (GBK/GB2312/GB18030 → 936, BIG5/CP950/BIG5-HKSCS → 950); a UTF-8
+// locale, or one without a codeset, goes by language and territory (zh_CN,
+// zh_SG → 936; zh_TW, zh_HK, zh_MO → 950); anything else → 437.
 int SystemCodePage();
 
 // True when `byte` is the lead byte (0x81..0xFE) of a double-byte character

@@ -253,6 +253,12 @@ class TWinControl : public TControl {
   void EnableAlign();
   void Realign();
 
+  // The form gave this control the focus (before OnEnter runs), or showed
+  // its window with the focus on it; `byMouse` when a mouse press moved it.
+  // An edit selects its whole text here unless the mouse put the focus in
+  // (AutoSelect). The base does nothing.
+  virtual void FocusArrived(bool byMouse) {}
+
   TNotifyEvent OnEnter;
   TNotifyEvent OnExit;
   TKeyEvent OnKeyDown;

@@ -142,4 +142,10 @@ void TRadioGroup::HandleKeyDown(uint16_t& key, TShiftState) {
   }
 }
 
+void TRadioGroup::HandleKeyPress(char& key) {
+  if (key != ' ' || itemIndex_ >= 0 || items_.Count() == 0) return;
+  key = 0;
+  ClickItem(0);
+}
+
 }  // namespace pellor

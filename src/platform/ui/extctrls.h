@@ -93,6 +93,8 @@ class TRadioGroup : public TGroupBox, public IKeyHandling {
 
   // The arrows choose the neighbouring item, wrapping round.
   void HandleKeyDown(uint16_t& key, TShiftState shift) override;
+  // With nothing chosen the focus rests on the first button: Space chooses it.
+  void HandleKeyPress(char& key) override;
   TDialogCodes WantedKeys() const override { return {dcWantArrows}; }
 
  protected:

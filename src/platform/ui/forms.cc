@@ -4,6 +4,8 @@
 #include <optional>
 
 #include "platform/rtl/strutils.h"
+#include "platform/ui/comctrls_pages.h"
+#include "platform/ui/stdctrls.h"
 
 namespace pellor {
 
@@ -74,6 +76,25 @@ TControl* FindButton(const TWinControl& parent, std::string_view name) {
 }
 
 std::string FormName(const TCustomForm& form) { return form.ModalWindowName(); }
+
+// Buttons, check boxes and radio buttons pass the focus among themselves
+// with the arrow keys, as a dialog's row of buttons does.
+bool TakesArrowFocus(const TWinControl* control) {
+  return dynamic_cast<const TButton*>(control) != nullptr || dynamic_cast<const TCustomCheckBox*>(control) != nullptr ||
+         dynamic_cast<const TRadioButton*>(control) != nullptr;
+}
+
+// The sibling of `control` before or after it in tab order that takes the
+// focus from arrow keys, wrapping; nullptr when it has none.
+TWinControl* ArrowSibling(TWinControl* control, bool forward) {
+  TWinControl* parent = control->Parent();
+  if (parent == nullptr) return nullptr;
+  for (TWinControl* next = parent->FindNextControl(control, forward, false, true); next != nullptr && next != control;
+       next = parent->FindNextControl(next, forward, false, true)) {
+    if (TakesArrowFocus(next)) return next;
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -391,7 +412,7 @@ void TCustomForm::SetVisible(bool visible) {
     if (!self || !Visible()) return;
     CurrentPlatform().ShowWindow(*this);
     if (!self || !Visible()) return;
-    if (AcceptsInput()) Activate();
+    if (AcceptsInput()) Activate(true);
   } else {
     if (modalShowing_ && modalResult_ == kModalNone) {
       // A modal form that is hidden cannot be answered any more: its loop ends.
@@ -421,12 +442,16 @@ void TCustomForm::BringToFront() {
   if (self && AcceptsInput()) Activate();
 }
 
-void TCustomForm::Activate() {
+void TCustomForm::Activate(bool shown) {
   TComponentWatch self(this);
   Screen().SetActiveForm(this);
   if (!self || !Active()) return;
   TWinControl* current = ActiveControl();
-  if (current == nullptr || !current->CanFocus()) SelectFirst();
+  if (current == nullptr || !current->CanFocus()) {
+    SelectFirst();
+  } else if (shown) {
+    current->FocusArrived(false);
+  }
 }
 
 bool TCustomForm::Active() const { return Screen().ActiveForm() == this; }
@@ -464,17 +489,22 @@ int TCustomForm::ExecuteModal(bool runCloseProtocol) {
   releaseAfterModal_ = false;
   endModalNow_ = false;
   Screen().PushModal(this);
+  // The form may be freed under its loop with its owner; the screen has then
+  // forgotten it and given the input to another window, and nothing of the
+  // form may be touched.
+  TComponentWatch self(this);
   try {
     SetVisible(true);
     CurrentPlatform().RunModalLoop(*this);
   } catch (...) {
     try {
-      EndModal(previousWatch ? previous : nullptr);
+      if (self) EndModal(previousWatch ? previous : nullptr);
     } catch (...) {
       // The first error is the one worth reporting.
     }
     throw;
   }
+  if (!self) return kModalCancel;
   EndModal(previousWatch ? previous : nullptr);
   const int result = modalResult_;
   if (releaseAfterModal_) {
@@ -543,6 +573,12 @@ void TCustomForm::Close() {
   DoClose(action);
   if (!self) return;
   ApplyCloseAction(action);
+}
+
+bool TCustomForm::CloseByUser() {
+  if (!AcceptsInput()) return false;
+  Close();
+  return true;
 }
 
 void TCustomForm::ApplyCloseAction(TCloseAction action) {
@@ -656,6 +692,8 @@ void TCustomForm::SetActiveControl(TWinControl* control) {
   Changed("ActiveControl");
   Screen().ActiveControlChanged(this);
   if (control == nullptr) return;
+  control->FocusArrived(focusByMouse_);
+  if (!self || !target || ActiveControl() != control) return;
 
   std::vector<TWinControl*> enters;
   for (TWinControl* c = control; c != nullptr && c != this; c = c->Parent()) {
@@ -671,6 +709,18 @@ void TCustomForm::SetActiveControl(TWinControl* control) {
     handler(enters[i]);
     if (!self || ActiveControl() != control) return;
   }
+}
+
+void TCustomForm::SetActiveControlByMouse(TWinControl* control) {
+  struct Unmark {
+    TComponentWatch self;
+    bool& flag;
+    ~Unmark() {
+      if (self) flag = false;
+    }
+  } unmark{TComponentWatch(this), focusByMouse_};
+  focusByMouse_ = true;
+  SetActiveControl(control);
 }
 
 void TCustomForm::SelectNext(TWinControl* current, bool goForward, bool checkTabStop) {
@@ -743,6 +793,19 @@ bool TCustomForm::DialogKey(TWinControl* target, uint16_t key, TShiftState shift
       }
     }
   }
+  const bool arrow = key == VK_LEFT || key == VK_RIGHT || key == VK_UP || key == VK_DOWN;
+  if (arrow && shift.Empty() && target != this && !wanted.Contains(dcWantArrows) && TakesArrowFocus(target)) {
+    if (TWinControl* next = ArrowSibling(target, key == VK_RIGHT || key == VK_DOWN)) SetActiveControl(next);
+    return true;
+  }
+  if (shift == TShiftState{ssAlt} && ((key >= 'A' && key <= 'Z') || (key >= '0' && key <= '9')) &&
+      Accelerator(static_cast<char>(key))) {
+    return true;
+  }
+  if (key == VK_F4 && shift == TShiftState{ssAlt}) {
+    CloseByUser();
+    return true;
+  }
   if ((key == VK_RETURN || key == VK_ESCAPE) && !ctrlOrAlt && !shift.Contains(ssShift) &&
       !wanted.Contains(dcWantAllKeys)) {
     TControl* button = nullptr;
@@ -757,6 +820,62 @@ bool TCustomForm::DialogKey(TWinControl* target, uint16_t key, TShiftState shift
     }
   }
   return false;
+}
+
+namespace {
+
+// The first control below `parent`, in control order, that shows the
+// accelerator and that a user can reach.
+TControl* FindAccelerated(const TWinControl& parent, char letter) {
+  for (int i = 0; i < parent.ControlCount(); ++i) {
+    TControl* control = parent.Controls(i);
+    if (!control->Visible() || !control->Enabled()) continue;
+    if (AcceleratorOf(control->Caption()) == letter) return control;
+    auto* win = dynamic_cast<TWinControl*>(control);
+    // Only the active page of a page control shows its controls.
+    if (auto* pages = dynamic_cast<TPageControl*>(control)) {
+      for (int p = 0; p < pages->PageCount(); ++p) {
+        TTabSheet* sheet = pages->Pages(p);
+        if (sheet->TabIndex() >= 0 && sheet->Enabled() && AcceleratorOf(sheet->Caption()) == letter) return sheet;
+      }
+      win = pages->ActivePage();
+    }
+    if (win != nullptr) {
+      if (TControl* found = FindAccelerated(*win, letter)) return found;
+    }
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool TCustomForm::Accelerator(char letter) {
+  TControl* control = FindAccelerated(*this, letter);
+  if (control == nullptr) {
+    TMainMenu* menu = Menu();
+    if (menu == nullptr) return false;
+    for (int i = 0; i < menu->Items()->Count(); ++i) {
+      TMenuItem* item = menu->Items()->Items(i);
+      if (item->Visible() && item->Enabled() && AcceleratorOf(item->Caption()) == letter) {
+        item->Click();  // opens it
+        return true;
+      }
+    }
+    return false;
+  }
+  TComponentWatch watch(control);
+  if (auto* sheet = dynamic_cast<TTabSheet*>(control)) {
+    sheet->PageControl()->SelectTab(sheet->TabIndex());
+  } else if (auto* label = dynamic_cast<TLabel*>(control)) {
+    if (TWinControl* target = label->FocusControl(); target != nullptr && target->CanFocus()) SetActiveControl(target);
+  } else if (dynamic_cast<TCustomCheckBox*>(control) != nullptr || dynamic_cast<TRadioButton*>(control) != nullptr) {
+    auto* box = static_cast<TWinControl*>(control);
+    if (box->CanFocus()) SetActiveControl(box);
+    if (watch && ActiveControl() == box) box->Click();
+  } else {
+    control->Click();
+  }
+  return true;
 }
 
 TCustomForm::KeyRoute TCustomForm::RouteKeyDown(uint16_t key, TShiftState shift) {
@@ -876,7 +995,11 @@ void TCustomForm::TypeText(std::string_view text) {
   }
 }
 
-void TCustomForm::ClickControl(TControl* control) {
+void TCustomForm::ClickControl(TControl* control) { ClickAt(control, nullptr); }
+
+void TCustomForm::ClickControlAt(TControl* control, TPoint at) { ClickAt(control, &at); }
+
+void TCustomForm::ClickAt(TControl* control, const TPoint* at) {
   CheckAcceptsInput();
   if (control == nullptr || control == this || !ContainsControl(control)) {
     throw EInvalidOperation("Control '" + (control != nullptr ? control->Name() : std::string()) +
@@ -887,10 +1010,14 @@ void TCustomForm::ClickControl(TControl* control) {
   }
   TComponentWatch watch(control);
   if (auto* win = dynamic_cast<TWinControl*>(control); win != nullptr && win->TabStop() && win->CanFocus()) {
-    SetActiveControl(win);
+    SetActiveControlByMouse(win);
     // A control whose exit handler kept the focus (or freed the target)
     // swallows the click, as a message box shown on leaving a field does.
     if (!watch || ActiveControl() != win) return;
+  }
+  if (at != nullptr) {
+    control->MouseDown(TShiftState{ssLeft}, at->X, at->Y);
+    if (!watch) return;
   }
   control->Click();
 }

@@ -28,7 +28,7 @@
 // Showing. Setting Visible runs OnShow (the form is Visible already, the
 // window not yet shown), then the platform shows the window and the form
 // becomes the active form; its ActiveControl, or else the first control in
-// tab order, gets the focus. Hiding runs OnHide. ShowModal shows the form,
+// tab order, gets the focus (an edit then selects its text: FocusArrived). Hiding runs OnHide. ShowModal shows the form,
 // runs the platform's nested loop until ModalResult is not 0, hides it and
 // returns the result. Setting ModalResult only records it: when the loop
 // next looks (after the handler or script step that set it has returned, so
@@ -53,7 +53,14 @@
 //      the tab order; Ctrl+Tab goes to the key handling of the containers
 //      around the focused control (a page control turns its page); Enter
 //      clicks the focused button or else the form's default button, Esc its
-//      cancel button (controls with a published boolean Default / Cancel).
+//      cancel button (controls with a published boolean Default / Cancel);
+//      Alt+F4 closes the window (CloseByUser; a modal form answers Cancel).
+//      Alt+letter is an accelerator ("保存(&S)", AcceleratorOf): the first
+//      showing, enabled control whose caption has it is used as its kind is
+//      — a button is clicked, a label passes the focus to its FocusControl,
+//      a check box is focused and toggled, a radio button focused and
+//      chosen, a tab sheet's tab selected — else the main menu's item with
+//      it opens.
 //      A used dialog key ends the key.
 //   3. to the form's OnKeyDown when KeyPreview is on, then to the focused
 //      control's OnKeyDown, then to its own key handling (IKeyHandling).
@@ -65,7 +72,8 @@
 // Menu shortcuts come before the form and the control see the key, as they
 // did on the original platform; the programs were written for that order (a
 // shortcut Ctrl+F2 never reaches a form's F2 handling). Key presses and key
-// ups take step 3 alone. Arrow keys do not move the focus between controls.
+// ups take step 3 alone. Arrow keys move the focus only among sibling
+// buttons, check boxes and radio buttons (a dialog key of step 2).
 //
 // Errors raised by handlers pass on to whoever handed the key in; the
 // application's loop (and the host's script mode) reports them the way a
@@ -245,6 +253,11 @@ class TCustomForm : public TWinControl, public IModalWindow {
   // The form's name or its class name.
   bool ModalWindowIs(std::string_view key) const override;
   virtual void Close();
+  // The user asks the window to close: its close box, Alt+F4. A window that a
+  // modal window shown after it blocks takes no such request (false), as on
+  // the desktop: closing it would free the modal window's owner under the
+  // running loop.
+  bool CloseByUser();
   // OnCloseQuery's answer; true without a handler.
   virtual bool CloseQuery();
   // Puts the form above the others; a visible form becomes the active form.
@@ -265,6 +278,10 @@ class TCustomForm : public TWinControl, public IModalWindow {
   // EInvalidOperation for a control that is not on this form or cannot take
   // the focus (hidden, disabled, or a parent so).
   void SetActiveControl(TWinControl* control);
+  // SetActiveControl for a mouse press: the control learns that the mouse
+  // put the focus in (TWinControl::FocusArrived), so an edit keeps the caret
+  // where the user points instead of selecting its text.
+  void SetActiveControlByMouse(TWinControl* control);
   // The control after (before) `current` in tab order that can take the
   // focus gets it; nothing happens when there is none.
   void SelectNext(TWinControl* current, bool goForward, bool checkTabStop);
@@ -287,6 +304,10 @@ class TCustomForm : public TWinControl, public IModalWindow {
   // EInvalidOperation when the control is not on the form, not showing or
   // disabled (itself or a parent), or the form takes no input.
   void ClickControl(TControl* control);
+  // ClickControl at a point of the control's client area: the control hears
+  // the press there (MouseDown with ssLeft) after the focus moved, then the
+  // click runs.
+  void ClickControlAt(TControl* control, TPoint at);
   // A press of the user's right mouse button at `at`, in the client area of
   // `control` (this form or a control on it): the control hears the press
   // (MouseDown with ssRight), then, unless the press freed it, its context
@@ -343,7 +364,9 @@ class TCustomForm : public TWinControl, public IModalWindow {
   void NonClientSize(int& width, int& height) const;
   void KeepClientSize(int clientWidth, int clientHeight);
   void ApplyPosition();
-  void Activate();
+  // `shown`: the window has just been shown, so the focus arrives at its
+  // active control even when that control had it already.
+  void Activate(bool shown = false);
   void EndModal(TCustomForm* previousActive);
   void RunDestroyHandlers();
   void FreeOwnedFormsHandlers();
@@ -351,8 +374,12 @@ class TCustomForm : public TWinControl, public IModalWindow {
   TWinControl* FocusTarget() const;
   bool MenuShortCut(TWinControl* target, TShortCut shortCut);
   bool DialogKey(TWinControl* target, uint16_t key, TShiftState shift);
+  // Uses the accelerator `letter` (see the top of this file); false when
+  // nothing on the form has it.
+  bool Accelerator(char letter);
   KeyRoute RouteKeyDown(uint16_t key, TShiftState shift);
   bool RouteKeyPress(TWinControl* target, char& key);
+  void ClickAt(TControl* control, const TPoint* at);
 
   TFormBorderStyle borderStyle_ = bsSizeable;
   TBorderIcons borderIcons_{biSystemMenu, biMinimize, biMaximize};
@@ -371,6 +398,7 @@ class TCustomForm : public TWinControl, public IModalWindow {
   // Controls whose OnExit runs in a focus change that is still going on: a
   // handler that moves the focus itself does not make them exit twice.
   std::vector<TWinControl*> exiting_;
+  bool focusByMouse_ = false;  // a mouse press is moving the focus
 
   int modalResult_ = kModalNone;
   bool modalShowing_ = false;

@@ -555,14 +555,18 @@ void TCustomGrid::HandleKeyDown(uint16_t& key, TShiftState shift) {
     case VK_PRIOR: MoveBy(0, -VisibleRowCount()); break;
     case VK_NEXT: MoveBy(0, VisibleRowCount()); break;
     case VK_HOME:
-      if (ctrl || rowSelect) {
+      if (ctrl) {
+        FocusCell(fixedCols_, fixedRows_);  // the first data cell
+      } else if (rowSelect) {
         FocusCell(col_, fixedRows_);
       } else {
         FocusCell(fixedCols_, row_);
       }
       break;
     case VK_END:
-      if (ctrl || rowSelect) {
+      if (ctrl) {
+        FocusCell(ColCount() - 1, RowCount() - 1);  // the last data cell
+      } else if (rowSelect) {
         FocusCell(col_, RowCount() - 1);
       } else {
         FocusCell(ColCount() - 1, row_);

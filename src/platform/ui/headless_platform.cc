@@ -21,6 +21,14 @@ std::string ButtonList(const MessageDialogRequest& request) {
 
 }  // namespace
 
+TModalWindowWatch::TModalWindowWatch(IModalWindow& window) {
+  if (auto* component = dynamic_cast<TComponent*>(&window)) watch_ = std::make_unique<TComponentWatch>(component);
+}
+
+TModalWindowWatch::~TModalWindowWatch() = default;
+
+bool TModalWindowWatch::Gone() const { return watch_ != nullptr && !watch_->Alive(); }
+
 int THeadlessPlatform::MessageDialog(const MessageDialogRequest& request) {
   dialogs_.push_back(request);
   if (request.buttons.empty()) {
@@ -82,13 +90,16 @@ void THeadlessPlatform::RunModalLoop(IModalWindow& window) {
   modalWindows_.push_back(name);
   windowLog_.push_back("modal " + name);
   bool defaultRanLast = false;
+  TModalWindowWatch watch(window);
   for (;;) {
+    if (watch.Gone()) return;
     if (window.ModalResult() != kModalNone) {
       // A window that clears its result stays open; one that keeps it ends
       // the loop whatever it answered, or the loop would spin.
-      if (window.ConfirmModalEnd() || window.ModalResult() != kModalNone) break;
+      if (window.ConfirmModalEnd() || watch.Gone() || window.ModalResult() != kModalNone) break;
     }
     ProcessPostedMessages();
+    if (watch.Gone()) return;
     if (window.ModalResult() != kModalNone) continue;
     bool isDefault = false;
     ModalAction action = NextModalAction(window, isDefault);
@@ -178,6 +189,7 @@ void THeadlessPlatform::Reset() {
   repainted_.clear();
   cursor_ = crDefault;
   beepCount_ = 0;
+  clipboard_.clear();
 }
 
 }  // namespace pellor

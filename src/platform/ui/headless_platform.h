@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -18,6 +19,26 @@
 #include "platform/ui/platform.h"
 
 namespace pellor {
+
+class TComponentWatch;
+
+// Tells a modal loop whether its window went away under it: a form is freed
+// with its owner, and its owner may be freed while the loop runs (a program
+// freeing itself on a message it posted). A loop that finds its window gone
+// ends at once and touches nothing of it. A window that is no component
+// cannot go away this way.
+class TModalWindowWatch {
+ public:
+  explicit TModalWindowWatch(IModalWindow& window);
+  ~TModalWindowWatch();
+  TModalWindowWatch(const TModalWindowWatch&) = delete;
+  TModalWindowWatch& operator=(const TModalWindowWatch&) = delete;
+
+  bool Gone() const;
+
+ private:
+  std::unique_ptr<TComponentWatch> watch_;  // null for a window that is no component
+};
 
 // The platform of tests and scripted runs. It shows nothing; it records what
 // a user would have seen and answers from a script.
@@ -33,12 +54,15 @@ namespace pellor {
 // Modal windows. The modal loop first delivers posted messages (a window
 // paints and handles what it posted itself before the user acts), then runs
 // the next scripted action on the window, until the window has a modal
-// result that it confirms (ConfirmModalEnd). An action queued for the window by its key (its name, or its class
+// result that it confirms (ConfirmModalEnd), or until the window is gone
+// (TModalWindowWatch). An action queued for the window by its key (its name, or its class
 // name for a form: ModalWindowIs) comes first, then one of the common queue,
 // then the default action, if one is set; the default action runs at most
 // once in a row, so one that does not end the loop cannot spin it. When
 // nothing is left the loop raises pellor::Exception, since nothing else could
 // ever end it.
+//
+// The clipboard is the process's own: what one control copies another pastes.
 //
 // Pop-up menus answer from a queue of item names ("" dismisses); without one
 // a pop-up menu is dismissed. Windows shown, hidden and brought to the front,
@@ -59,6 +83,8 @@ class THeadlessPlatform : public Platform {
   TMenuItem* TrackPopupMenu(TPopupMenu& menu, int x, int y) override;
   void SetCursor(TCursor cursor) override;
   void Beep() override { ++beepCount_; }
+  std::u16string ClipboardText() override { return clipboard_; }
+  void SetClipboardText(std::u16string_view text) override { clipboard_ = text; }
   bool OpenDocument(const std::string& path, std::string_view verb) override;
 
   void QueueAnswer(std::string buttonName) { answers_.emplace_back(std::move(buttonName)); }
@@ -115,6 +141,7 @@ class THeadlessPlatform : public Platform {
   std::vector<WindowHandle> repainted_;
   TCursor cursor_ = crDefault;
   int beepCount_ = 0;
+  std::u16string clipboard_;
 };
 
 }  // namespace pellor

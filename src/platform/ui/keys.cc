@@ -1,5 +1,7 @@
 #include "platform/ui/keys.h"
 
+#include "platform/rtl/codepage.h"
+
 namespace pellor {
 
 char KeyToChar(uint16_t key, TShiftState shift) {
@@ -27,8 +29,26 @@ char KeyToChar(uint16_t key, TShiftState shift) {
     case VK_SUBTRACT: return '-';
     case VK_DECIMAL: return '.';
     case VK_DIVIDE: return '/';
+    case VK_OEM_PLUS: return upper ? '+' : '=';
+    case VK_OEM_COMMA: return upper ? '<' : ',';
+    case VK_OEM_MINUS: return upper ? '_' : '-';
+    case VK_OEM_PERIOD: return upper ? '>' : '.';
     default: return 0;
   }
+}
+
+char AcceleratorOf(std::string_view caption) {
+  for (size_t i = 0; i < caption.size(); i += CharLengthAt(caption, i, kCodePageAnyDoubleByte)) {
+    if (caption[i] != '&' || i + 1 >= caption.size()) continue;
+    const char next = caption[i + 1];
+    if (next == '&') {
+      ++i;  // "&&" is a plain "&"
+      continue;
+    }
+    if (static_cast<unsigned char>(next) >= 0x80) return 0;
+    return next >= 'a' && next <= 'z' ? static_cast<char>(next - 'a' + 'A') : next;
+  }
+  return 0;
 }
 
 }  // namespace pellor

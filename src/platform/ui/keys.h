@@ -9,6 +9,7 @@
 #define PELLOR_UI_KEYS_H_
 
 #include <cstdint>
+#include <string_view>
 
 #include "platform/classes/properties.h"
 
@@ -86,15 +87,26 @@ inline constexpr uint16_t VK_F11 = 0x7A;
 inline constexpr uint16_t VK_F12 = 0x7B;
 inline constexpr uint16_t VK_F24 = 0x87;
 inline constexpr uint16_t VK_NUMLOCK = 0x90;
+// The punctuation keys of the main keyboard (US layout: "=+", ",<", "-_", ".>").
+inline constexpr uint16_t VK_OEM_PLUS = 0xBB;
+inline constexpr uint16_t VK_OEM_COMMA = 0xBC;
+inline constexpr uint16_t VK_OEM_MINUS = 0xBD;
+inline constexpr uint16_t VK_OEM_PERIOD = 0xBE;
 inline constexpr uint16_t VK_SCROLL = 0x91;
 
 // The character a key gives when it is typed with `shift`, as the keyboard
 // of the original platform gives it (US layout): letters (upper case with
 // Shift), digits, blank, Enter '\r', Esc '\x1b', Backspace '\b', Tab '\t',
-// the number pad's digits and operators, and Ctrl+letter as the control
+// the number pad's digits and operators, the punctuation keys "=", ",", "-"
+// and "." ("+", "<", "_", ">" with Shift), and Ctrl+letter as the control
 // characters 1..26. 0 for a key that types nothing (function keys, arrows,
 // anything with Alt).
 char KeyToChar(uint16_t key, TShiftState shift);
+
+// The accelerator of a caption ("保存(&S)" → 'S'): the character after a
+// single "&", upper-cased ("&&" shows one "&" and marks nothing); 0 for
+// none. A trail byte of a double-byte character is never taken for "&".
+char AcceleratorOf(std::string_view caption);
 
 // The keys a control handles itself, so that the form does not take them as
 // focus moves (Tab), default- or cancel-button presses (Enter, Esc).

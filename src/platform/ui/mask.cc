@@ -154,6 +154,30 @@ void TCustomMaskEdit::HandleKeyPress(char& key) {
   ApplyEdit(text, caret, caret, true);
 }
 
+void TCustomMaskEdit::PasteText(const std::string& text) {
+  if (!IsMasked()) {
+    TCustomEdit::PasteText(text);
+    return;
+  }
+  if (!UserMayEdit()) return;
+  std::string edited = SelLength() > 0 ? ClearedSelection() : EditText();
+  size_t cursor = SelStart();
+  const int codePage = CodePage();
+  for (size_t i = 0; i < text.size(); i += CharLengthAt(text, i, codePage)) {
+    // A mask position holds one byte: a double-byte character never fits.
+    if (CharLengthAt(text, i, codePage) > 1 || !mask_.TypeChar(edited, cursor, text[i])) Refuse();
+  }
+  const int caret = static_cast<int>(cursor);
+  ApplyEdit(edited, caret, caret, true);
+}
+
+bool TCustomMaskEdit::UserDeleteSelection() {
+  if (!IsMasked()) return TCustomEdit::UserDeleteSelection();
+  if (!UserMayEdit()) return false;
+  ApplyEdit(ClearedSelection(), SelStart(), SelStart(), true);
+  return true;
+}
+
 PELLOR_DEFINE_CLASS(TMaskEdit, TCustomMaskEdit);
 
 void TMaskEdit::DefineProperties(PropertyBuilder<TMaskEdit>& p) {

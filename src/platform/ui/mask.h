@@ -53,6 +53,12 @@ class TCustomMaskEdit : public TCustomEdit {
 
  protected:
   void FontChanged() override;
+  // A paste is typed through the mask character by character (EditMask::
+  // TypeChar): what no position takes is left out with a beep, so that
+  // "2008-05-01" pasted into "9999/99/99" gives 2008/05/01.
+  void PasteText(const std::string& text) override;
+  // Cutting unfills the positions; nothing shifts.
+  bool UserDeleteSelection() override;
 
  private:
   // The edit text with the editable positions of the selection unfilled.

@@ -2,8 +2,8 @@
 //
 // The component and control model never talks to a window system itself; the
 // things that need one (showing and hiding forms, the nested modal loop,
-// message dialogs, pop-up menus, the cursor, the beep, repainting, opening a
-// file with its associated program) go through the process-wide current
+// message dialogs, pop-up menus, the clipboard, the cursor, the beep,
+// repainting, opening a file with its associated program) go through the process-wide current
 // Platform. The Qt front end installs its own; everywhere else — tests and
 // scripted runs — the headless platform answers from a script and records
 // what a user would have seen.
@@ -202,6 +202,15 @@ class Platform {
   // Delivers what waits in the window system's queue and the posted messages
   // (ProcessPostedMessages). The default only has posted messages to deliver.
   virtual void ProcessMessages();
+
+  // ---- Clipboard ------------------------------------------------------------------
+
+  // The text on the clipboard (empty when it holds none), wide so that
+  // controls of different code pages exchange characters, not bytes. The Qt
+  // platform shares the desktop's clipboard; the headless one keeps its own
+  // in the process.
+  virtual std::u16string ClipboardText() = 0;
+  virtual void SetClipboardText(std::u16string_view text) = 0;
 
   // ---- Other services -----------------------------------------------------------
 

@@ -1,6 +1,7 @@
 #include "platform/ui/stdctrls.h"
 
 #include <algorithm>
+#include <chrono>
 #include <numeric>
 
 #include "platform/rtl/codepage.h"
@@ -109,11 +110,35 @@ bool DeleteStep(const std::string& text, const TTextSelection& sel, bool forward
   return true;
 }
 
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Where Ctrl+Right (forward) or Ctrl+Left takes the caret: to the start of
+// the next word, or of the word before. Words are what lies between blanks;
+// a double-byte character is stepped over whole.
+int WordCaret(const std::string& text, int caret, bool forward, int codePage) {
+  int pos = caret;
+  if (forward) {
+    while (pos < Size(text) && !IsBlank(text[pos])) pos = NextChar(text, pos, codePage);
+    while (pos < Size(text) && IsBlank(text[pos])) pos = NextChar(text, pos, codePage);
+    return pos;
+  }
+  while (pos > 0 && IsBlank(text[PrevChar(text, pos, codePage)])) pos = PrevChar(text, pos, codePage);
+  while (pos > 0 && !IsBlank(text[PrevChar(text, pos, codePage)])) pos = PrevChar(text, pos, codePage);
+  return pos;
+}
+
 // The caret after a movement key, or -1 when the key moves nothing here.
 // `extend` tells whether the anchor stays.
 int CaretAfterKey(const std::string& text, const TTextSelection& sel, uint16_t key, TShiftState shift,
                   int codePage) {
   const bool extend = shift.Contains(ssShift);
+  if (shift.Contains(ssAlt)) return -1;
+  if (shift.Contains(ssCtrl)) {
+    if (key == VK_LEFT || key == VK_RIGHT) return WordCaret(text, sel.Caret(), key == VK_RIGHT, codePage);
+    if (key == VK_HOME) return 0;
+    if (key == VK_END) return Size(text);
+    return -1;
+  }
   switch (key) {
     case VK_LEFT:
       if (!extend && sel.Length() > 0) return sel.Start();
@@ -162,17 +187,55 @@ int NewIndexOf(const std::vector<int>& order, int oldIndex) {
 }
 
 // The item after `from` (wrapping) whose text starts with `prefix` (case
-// ignored); -1 when none.
-int FindByPrefix(const TStringList& items, int from, std::string_view prefix) {
+// ignored); -1 when none. A prefix of one character steps on to the next
+// item starting with it, and so does one character typed again and again,
+// so that repeating it cycles; a longer prefix keeps to `from` while it
+// still fits.
+int FindByPrefix(const TStringList& items, int from, std::string_view prefix, int codePage) {
   const int n = items.Count();
-  for (int k = 1; k <= n; ++k) {
-    int i = ((from < 0 ? -1 : from) + k) % n;
+  const size_t first = CharLengthAt(prefix, 0, codePage);
+  bool oneChar = true;
+  for (size_t i = first; i < prefix.size() && oneChar; i += first) oneChar = prefix.substr(i, first) == prefix.substr(0, first);
+  if (oneChar) prefix = prefix.substr(0, first);
+  for (int k = oneChar ? 1 : 0; k <= n; ++k) {
+    int i = ((from < 0 ? -1 : from) + k + n) % n;
+    if (from < 0 && k == 0) continue;
     if (StartsText(prefix, items[i])) return i;
   }
   return -1;
 }
 
+int64_t SteadyMs() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+int64_t (*typeAheadClock)() = SteadyMs;
+
 }  // namespace
+
+void TTypeAhead::SetClock(int64_t (*clock)()) { typeAheadClock = clock != nullptr ? clock : SteadyMs; }
+
+bool TTypeAhead::Add(char byte, int codePage, std::string& prefix) {
+  const int64_t now = typeAheadClock();
+  if (now - last_ > kTypeAheadPauseMs) {
+    prefix_.clear();
+    pendingLead_ = -1;
+  }
+  last_ = now;
+  if (pendingLead_ >= 0) {
+    prefix_ += static_cast<char>(pendingLead_);
+    prefix_ += byte;
+    pendingLead_ = -1;
+  } else if (IsLeadByte(static_cast<unsigned char>(byte), codePage)) {
+    pendingLead_ = static_cast<unsigned char>(byte);
+    return false;
+  } else {
+    prefix_ += byte;
+  }
+  prefix = prefix_;
+  return true;
+}
 
 // ---- TLabel ----------------------------------------------------------------------------
 
@@ -229,6 +292,7 @@ PELLOR_DEFINE_CLASS(TCustomEdit, TWinControl);
 void TCustomEdit::DefineProperties(PropertyBuilder<TCustomEdit>& p) {
   p.Integer("MaxLength", &TCustomEdit::MaxLength, &TCustomEdit::SetMaxLength)
       .Bool("ReadOnly", &TCustomEdit::ReadOnly, &TCustomEdit::SetReadOnly)
+      .Bool("AutoSelect", &TCustomEdit::AutoSelect, &TCustomEdit::SetAutoSelect)
       .Enum("CharCase", kEditCharCaseInfo, &TCustomEdit::CharCase, &TCustomEdit::SetCharCase)
       .Text("ImeName", &TCustomEdit::ImeName, &TCustomEdit::SetImeName)
       .Event("OnChange", &TCustomEdit::OnChange);
@@ -248,6 +312,9 @@ std::string TCustomEdit::ApplyCharCase(std::string_view text) const {
 void TCustomEdit::SetText(const std::string& text) {
   std::string folded = ApplyCharCase(text);
   pendingLead_ = -1;
+  // Text from code is no user edit to take back.
+  canUndo_ = false;
+  lastUnit_ = EditUnit::kSingle;
   if (folded == Text()) return;
   modified_ = false;
   ApplyEdit(folded, 0, 0, false);
@@ -255,6 +322,16 @@ void TCustomEdit::SetText(const std::string& text) {
 
 void TCustomEdit::ApplyEdit(const std::string& text, int anchor, int caret, bool byUser) {
   const bool textChanged = text != Text();
+  if (byUser && textChanged && !undoing_) {
+    if (editUnit_ == EditUnit::kSingle || editUnit_ != lastUnit_) {
+      undoText_ = Text();
+      undoSelection_ = selection_;
+      canUndo_ = true;
+    }
+    lastUnit_ = editUnit_;
+  } else if (!textChanged && (anchor != selection_.Anchor() || caret != selection_.Caret())) {
+    lastUnit_ = EditUnit::kSingle;  // moving the caret ends a run of typing
+  }
   const int oldStart = SelStart();
   const int oldLength = SelLength();
   if (textChanged) TControl::SetText(text);
@@ -302,6 +379,96 @@ void TCustomEdit::SetImeName(const std::string& imeName) {
   if (imeName == imeName_) return;
   imeName_ = imeName;
   Changed("ImeName");
+}
+
+void TCustomEdit::SetAutoSelect(bool autoSelect) {
+  if (autoSelect == autoSelect_) return;
+  autoSelect_ = autoSelect;
+  Changed("AutoSelect");
+}
+
+void TCustomEdit::FocusArrived(bool byMouse) {
+  if (autoSelect_ && !byMouse) SelectAll();
+}
+
+void TCustomEdit::CopyToClipboard() {
+  if (passwordChar_ != '\0' || SelLength() == 0) return;
+  CurrentPlatform().SetClipboardText(AnsiToWide(SelText(), CodePage()));
+}
+
+void TCustomEdit::CutToClipboard() {
+  if (passwordChar_ != '\0' || SelLength() == 0) return;
+  const std::string cut = SelText();
+  if (UserDeleteSelection()) CurrentPlatform().SetClipboardText(AnsiToWide(cut, CodePage()));
+}
+
+void TCustomEdit::PasteFromClipboard() {
+  const std::u16string wide = CurrentPlatform().ClipboardText();
+  if (wide.empty()) return;
+  // Characters the control's code page lacks arrive as '?', as the window
+  // system's own conversion gives them.
+  PasteText(WideToAnsi(wide, CodePage()));
+}
+
+void TCustomEdit::PasteText(const std::string& text) {
+  // One line takes the clipboard's first line only.
+  UserReplaceSelection(text.substr(0, text.find_first_of("\r\n")));
+}
+
+bool TCustomEdit::UserDeleteSelection() {
+  if (readOnly_ || !EditCanModify()) {
+    Refuse();
+    return false;
+  }
+  EditStep step = ReplaceSel(Text(), selection_, "");
+  ApplyEdit(step.text, step.anchor, step.caret, true);
+  return true;
+}
+
+void TCustomEdit::Undo() {
+  if (!canUndo_) return;
+  if (readOnly_ || !EditCanModify()) {
+    Refuse();
+    return;
+  }
+  const std::string text = undoText_;
+  const TTextSelection selection = undoSelection_;
+  // What is there now is what a second undo brings back.
+  undoText_ = Text();
+  undoSelection_ = selection_;
+  lastUnit_ = EditUnit::kSingle;
+  struct Unmark {
+    bool& flag;
+    ~Unmark() { flag = false; }
+  } unmark{undoing_};
+  undoing_ = true;
+  ApplyEdit(text, selection.Anchor(), selection.Caret(), true);
+}
+
+bool TCustomEdit::HandleEditingKey(uint16_t key, TShiftState shift) {
+  const bool ctrl = shift.Contains(ssCtrl);
+  const bool shifted = shift.Contains(ssShift);
+  if (shift.Contains(ssAlt)) return false;
+  if (ctrl && !shifted) {
+    switch (key) {
+      case 'C':
+      case VK_INSERT: CopyToClipboard(); return true;
+      case 'X': CutToClipboard(); return true;
+      case 'V': PasteFromClipboard(); return true;
+      case 'A': SelectAll(); return true;
+      case 'Z': Undo(); return true;
+      default: return false;
+    }
+  }
+  if (shifted && !ctrl && key == VK_INSERT) {
+    PasteFromClipboard();
+    return true;
+  }
+  if (shifted && !ctrl && key == VK_DELETE) {
+    CutToClipboard();
+    return true;
+  }
+  return false;
 }
 
 void TCustomEdit::SetSelStart(int selStart) {
@@ -367,6 +534,10 @@ TDialogCodes TCustomEdit::WantedKeys() const { return {dcWantArrows, dcWantChars
 
 void TCustomEdit::HandleKeyDown(uint16_t& key, TShiftState shift) {
   const int codePage = CodePage();
+  if (HandleEditingKey(key, shift)) {
+    key = 0;
+    return;
+  }
   if (key == VK_DELETE && !shift.Contains(ssShift)) {
     key = 0;
     EditStep step;
@@ -375,6 +546,11 @@ void TCustomEdit::HandleKeyDown(uint16_t& key, TShiftState shift) {
       Refuse();
       return;
     }
+    struct UnitScope {
+      EditUnit& unit;
+      ~UnitScope() { unit = EditUnit::kSingle; }
+    } scope{editUnit_};
+    editUnit_ = EditUnit::kDeleting;
     ApplyEdit(step.text, step.anchor, step.caret, true);
     return;
   }
@@ -386,10 +562,17 @@ void TCustomEdit::HandleKeyDown(uint16_t& key, TShiftState shift) {
 
 void TCustomEdit::HandleKeyPress(char& key) {
   const auto c = static_cast<unsigned char>(key);
+  // Whatever the key does to the text is of its kind for undo, also when
+  // a handler of OnChange raises.
+  struct UnitScope {
+    EditUnit& unit;
+    ~UnitScope() { unit = EditUnit::kSingle; }
+  } scope{editUnit_};
   if (pendingLead_ >= 0) {
     const std::string pair{static_cast<char>(pendingLead_), key};
     pendingLead_ = -1;
     key = 0;
+    editUnit_ = EditUnit::kTyping;
     UserReplaceSelection(pair);
     return;
   }
@@ -401,6 +584,7 @@ void TCustomEdit::HandleKeyPress(char& key) {
       Refuse();
       return;
     }
+    editUnit_ = EditUnit::kDeleting;
     ApplyEdit(step.text, step.anchor, step.caret, true);
     return;
   }
@@ -410,6 +594,7 @@ void TCustomEdit::HandleKeyPress(char& key) {
     pendingLead_ = c;
     return;
   }
+  editUnit_ = EditUnit::kTyping;
   UserReplaceSelection(std::string(1, static_cast<char>(c)));
 }
 
@@ -818,9 +1003,9 @@ bool TCustomComboBox::TypeText(std::string_view text) {
       for (int k = 0; k < bytes; ++k) PressChar(*this, text[i + k]);
       if (refusals_ != before) all = false;
     } else {
-      const int before = itemIndex_;
       for (int k = 0; k < bytes; ++k) PressChar(*this, text[i + k]);
-      if (itemIndex_ == before) all = false;
+      // Refused when no item begins with what was typed so far.
+      if (itemIndex_ < 0 || !StartsText(text.substr(0, i + bytes), items_[itemIndex_])) all = false;
     }
     i += bytes - 1;
   }
@@ -865,6 +1050,10 @@ void TCustomComboBox::HandleKeyDown(uint16_t& key, TShiftState shift) {
   }
   if (!HasEditPart()) return;
   const int codePage = CodePage();
+  if (EditPartClipboardKey(key, shift)) {
+    key = 0;
+    return;
+  }
   if (key == VK_DELETE && !shift.Contains(ssShift)) {
     key = 0;
     EditStep step;
@@ -884,9 +1073,49 @@ void TCustomComboBox::HandleKeyDown(uint16_t& key, TShiftState shift) {
   if (SelLength() != oldLength) Changed("SelLength");
 }
 
+bool TCustomComboBox::EditPartClipboardKey(uint16_t key, TShiftState shift) {
+  const bool ctrl = shift.Contains(ssCtrl) && !shift.Contains(ssShift) && !shift.Contains(ssAlt);
+  const bool shifted = shift.Contains(ssShift) && !shift.Contains(ssCtrl) && !shift.Contains(ssAlt);
+  const bool copy = ctrl && (key == 'C' || key == VK_INSERT);
+  const bool cut = (ctrl && key == 'X') || (shifted && key == VK_DELETE);
+  const bool paste = (ctrl && key == 'V') || (shifted && key == VK_INSERT);
+  if (ctrl && key == 'A') {
+    SetSelection(0, Size(Text()));
+    return true;
+  }
+  if (!copy && !cut && !paste) return false;
+  if (paste) {
+    const std::string text = WideToAnsi(CurrentPlatform().ClipboardText(), CodePage());
+    if (!text.empty()) UserTypeIntoEdit(text.substr(0, text.find_first_of("\r\n")));
+    return true;
+  }
+  if (SelLength() == 0) return true;
+  const std::string selected = Text().substr(SelStart(), SelLength());
+  if (cut) {
+    if (!EditCanModify()) {
+      Refuse();
+      return true;
+    }
+    EditStep step = ReplaceSel(Text(), selection_, "");
+    ApplyTyped(step.text, step.caret);
+  }
+  CurrentPlatform().SetClipboardText(AnsiToWide(selected, CodePage()));
+  return true;
+}
+
 void TCustomComboBox::HandleKeyPress(char& key) {
   const auto c = static_cast<unsigned char>(key);
   std::string typed;
+  if (!HasEditPart()) {
+    // Without an edit part the typed characters look for an item.
+    if (c < 0x20) return;
+    key = 0;
+    std::string prefix;
+    if (!typeAhead_.Add(static_cast<char>(c), CodePage(), prefix) || items_.Count() == 0) return;
+    const int index = FindByPrefix(items_, itemIndex_, prefix, CodePage());
+    if (index >= 0) UserMoveSelection(index);
+    return;
+  }
   if (pendingLead_ >= 0) {
     typed = {static_cast<char>(pendingLead_), key};
     pendingLead_ = -1;
@@ -908,13 +1137,7 @@ void TCustomComboBox::HandleKeyPress(char& key) {
     typed = std::string(1, static_cast<char>(c));
   }
   key = 0;
-  if (HasEditPart()) {
-    UserTypeIntoEdit(typed);
-    return;
-  }
-  // Without an edit part a character goes to the next item starting with it.
-  const int index = FindByPrefix(items_, itemIndex_, typed);
-  if (index >= 0) UserMoveSelection(index);
+  UserTypeIntoEdit(typed);
 }
 
 // ---- TComboBox -------------------------------------------------------------------------
@@ -1161,14 +1384,18 @@ void TCustomListBox::HandleKeyDown(uint16_t& key, TShiftState shift) {
 
 void TCustomListBox::HandleKeyPress(char& key) {
   if (static_cast<unsigned char>(key) < 0x20) return;
-  const std::string typed(1, key);
+  const char typed = key;
   key = 0;
   if (items_.Count() == 0) return;
-  if (typed == " " && multiSelect_) {
+  if (typed == ' ' && multiSelect_) {
     if (itemIndex_ >= 0) ClickItem(itemIndex_, TShiftState{ssCtrl});
     return;
   }
-  const int index = FindByPrefix(items_, itemIndex_, typed);
+  // The code page of the list's texts is its font's.
+  const int codePage = CodePageOfCharset(Font()->Charset());
+  std::string prefix;
+  if (!typeAhead_.Add(typed, codePage, prefix)) return;
+  const int index = FindByPrefix(items_, itemIndex_, prefix, codePage);
   if (index >= 0) MoveFocus(index, {});
 }
 

@@ -51,6 +51,25 @@ namespace pellor {
 // (single-byte).
 int CodePageOfCharset(int charset);
 
+// A list's type-ahead: characters typed within kTypeAheadPauseMs of each
+// other make one prefix that the list looks for; a longer pause starts a new
+// one. Characters, not bytes: a double-byte character counts once it is whole.
+inline constexpr int kTypeAheadPauseMs = 1000;
+
+class TTypeAhead {
+ public:
+  // Adds a typed byte; true (with the prefix so far in `prefix`) once it
+  // completes a character.
+  bool Add(char byte, int codePage, std::string& prefix);
+  // Milliseconds of a steady clock; tests put their own in its place.
+  static void SetClock(int64_t (*clock)());
+
+ private:
+  std::string prefix_;
+  int64_t last_ = 0;
+  int pendingLead_ = -1;
+};
+
 // ---- Shared enumerations ----------------------------------------------------------
 
 enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
@@ -154,6 +173,12 @@ class TCustomEdit : public TWinControl, public IKeyHandling {
   // Set by typing, cleared when code sets the text.
   bool Modified() const { return modified_; }
   void SetModified(bool modified) { modified_ = modified; }
+  // On (the default): focus that arrives other than by the mouse — Tab, code,
+  // the window's first control — selects the whole text, so that typing
+  // replaces it. A memo never selects this way.
+  bool AutoSelect() const { return autoSelect_; }
+  void SetAutoSelect(bool autoSelect);
+  void FocusArrived(bool byMouse) override;
 
   // Byte offsets, moved to the start of a double-byte character they fall
   // into and kept within the text.
@@ -170,6 +195,21 @@ class TCustomEdit : public TWinControl, public IKeyHandling {
 
   // The code page of the control's font.
   int CodePage() const;
+
+  // The clipboard (Platform::ClipboardText), as Ctrl+C / Ctrl+X / Ctrl+V,
+  // Ctrl+Ins / Shift+Del / Shift+Ins do it. Characters cross in the wide
+  // clipboard text, converted from and to the control's code page. A
+  // password edit gives nothing away; cutting and pasting are user edits
+  // (ReadOnly and EditCanModify refuse them with a beep), and a paste is cut
+  // to whole characters within MaxLength.
+  void CopyToClipboard();
+  void CutToClipboard();
+  void PasteFromClipboard();
+  // The single level of undo of the standard edit: the text and selection
+  // before the last user edit (a run of typed characters, or of deletions,
+  // counts as one edit). Undoing twice redoes. Text set by code forgets it.
+  bool CanUndo() const { return canUndo_; }
+  void Undo();
 
   // Types `text` as the keyboard would, byte by byte through OnKeyPress:
   // each character replaces the selection, subject to ReadOnly, MaxLength
@@ -202,10 +242,21 @@ class TCustomEdit : public TWinControl, public IKeyHandling {
   std::string ApplyCharCase(std::string_view text) const;
   // Beeps at a refused key; TypeText counts these.
   void Refuse();
+  // Puts pasted text (in the control's code page) in place of the selection;
+  // a masked edit types it through its mask.
+  virtual void PasteText(const std::string& text);
+  // Removes the selection as the user does (cutting); false when refused.
+  virtual bool UserDeleteSelection();
 
  private:
+  // What a user edit belongs to for undo: typed characters run together, as
+  // do deletions, until the caret moves or another kind of edit comes.
+  enum class EditUnit : uint8_t { kSingle, kTyping, kDeleting };
+
   static void DefineProperties(PropertyBuilder<TCustomEdit>& p);
   void MoveCaret(int caret, bool extend);
+  // The clipboard keys and the word moves; false for any other key.
+  bool HandleEditingKey(uint16_t key, TShiftState shift);
 
   int maxLength_ = 0;
   bool readOnly_ = false;
@@ -216,6 +267,14 @@ class TCustomEdit : public TWinControl, public IKeyHandling {
   TTextSelection selection_;
   int pendingLead_ = -1;  // the first byte of a double-byte character typed so far
   int refusals_ = 0;
+  bool autoSelect_ = true;
+  // Undo: the text and selection before the last user edit.
+  bool canUndo_ = false;
+  std::string undoText_;
+  TTextSelection undoSelection_;
+  EditUnit editUnit_ = EditUnit::kSingle;  // the kind of the edit being made
+  EditUnit lastUnit_ = EditUnit::kSingle;  // the kind of the last one, while it may go on
+  bool undoing_ = false;
 };
 
 class TEdit : public TCustomEdit {
@@ -257,6 +316,11 @@ class TMemo : public TCustomEdit {
   void HandleKeyDown(uint16_t& key, TShiftState shift) override;
   void HandleKeyPress(char& key) override;
   TDialogCodes WantedKeys() const override;
+  void FocusArrived(bool byMouse) override {}
+
+ protected:
+  // Line breaks and all.
+  void PasteText(const std::string& text) override { UserReplaceSelection(text); }
 
  private:
   static void DefineProperties(PropertyBuilder<TMemo>& p);
@@ -335,7 +399,8 @@ class TCustomComboBox : public TWinControl, public IKeyHandling {
   // list closes. EComponentError when out of range.
   void SelectItem(int index);
   // Types into the edit part (see TCustomEdit::TypeText); in the other styles
-  // each character selects the next item starting with it.
+  // the characters select the item they begin (TTypeAhead), one OnClick and
+  // OnSelect for each item landed on.
   bool TypeText(std::string_view text);
 
   // The control's reactions to the keys its OnKeyDown / OnKeyPress left.
@@ -365,7 +430,11 @@ class TCustomComboBox : public TWinControl, public IKeyHandling {
   void ApplyTyped(const std::string& text, int caret);
   void Refuse();
   void UserMoveSelection(int index);
+  // The edit part's clipboard keys, as an edit has them (TCustomEdit); false
+  // for any other key.
+  bool EditPartClipboardKey(uint16_t key, TShiftState shift);
 
+  TTypeAhead typeAhead_;
   TStringList items_;
   int itemIndex_ = -1;
   TComboBoxStyle style_ = csDropDown;
@@ -456,6 +525,7 @@ class TCustomListBox : public TWinControl, public IKeyHandling {
   void SortItems();
   void MoveFocus(int index, TShiftState shift);
 
+  TTypeAhead typeAhead_;
   TStringList items_;
   std::vector<bool> selected_;  // used with MultiSelect only
   int itemIndex_ = -1;

@@ -89,26 +89,36 @@ TfrmCalculator::TfrmCalculator(pellor::TComponent* owner) : TForm(owner), codePa
     for (int col = 0; col < 4; ++col) {
       const std::string key = keys[row][col];
       TButton* button = AddButton(nameOf(key).c_str(), key, 8 + col * 56, 56 + row * 32);
-      button->OnClick = [this, key](TObject*) { edExpr->SetText(edExpr->Text() + key); };
+      button->OnClick = [this, key](TObject*) { Insert(key); };
     }
   }
   TButton* btnRight = AddButton("btnRight", ")", 8, 184);
-  btnRight->OnClick = [this](TObject*) { edExpr->SetText(edExpr->Text() + ")"); };
+  btnRight->OnClick = [this](TObject*) { Insert(")"); };
   TButton* btnBack = AddButton("btnBack", "<-", 64, 184);
   btnBack->OnClick = [this](TObject*) {
-    std::string text = edExpr->Text();
-    if (text.empty()) return;
-    // The last character, which may take two bytes.
-    edExpr->SetText(text.substr(0, pellor::PrevCharStart(text, text.size(), codePage_)));
+    // As Backspace: the selection, else the character before the caret
+    // (which may take two bytes).
+    if (edExpr->SelLength() == 0) {
+      const int caret = edExpr->SelStart();
+      if (caret == 0) return;
+      const int from = static_cast<int>(pellor::PrevCharStart(edExpr->Text(), caret, codePage_));
+      edExpr->SetSelStart(from);
+      edExpr->SetSelLength(caret - from);
+    }
+    edExpr->SetSelText("");
   };
   TButton* btnClear = AddButton("btnClear", "C", 120, 184);
   btnClear->OnClick = [this](TObject*) { edExpr->SetText(""); };
   btnEquals = AddButton("btnEquals", "=", 176, 184);
-  btnEquals->OnClick = [this](TObject*) {
-    if (std::optional<std::string> value = Value()) {
-      edExpr->SetText(*value);
-    } else {
-      CurrentPlatform().Beep();
+  btnEquals->OnClick = [this](TObject*) { Compute(); };
+  // The "=" key computes as the button does; an operator typed over a
+  // result that is selected carries on from it.
+  edExpr->OnKeyPress = [this](TObject*, char& key) {
+    if (key == '=') {
+      Compute();
+      key = 0;
+    } else if (IsOperator(key)) {
+      CarryOn();
     }
   };
 
@@ -151,6 +161,30 @@ pellor::TButton* TfrmCalculator::AddButton(const char* name, const std::string& 
   // still OK and typing goes on where it was.
   button->SetTabStop(false);
   return button;
+}
+
+bool TfrmCalculator::IsOperator(char key) { return key == '+' || key == '-' || key == '*' || key == '/'; }
+
+void TfrmCalculator::CarryOn() {
+  const int size = static_cast<int>(edExpr->Text().size());
+  if (size > 0 && edExpr->SelStart() == 0 && edExpr->SelLength() == size) edExpr->SetSelStart(size);
+}
+
+void TfrmCalculator::Insert(const std::string& key) {
+  if (key.size() == 1 && IsOperator(key[0])) CarryOn();
+  edExpr->SetSelText(key);
+}
+
+void TfrmCalculator::Compute() {
+  std::optional<std::string> value = Value();
+  if (!value) {
+    pellor::CurrentPlatform().Beep();
+    return;
+  }
+  // The result stays selected: a digit starts a new expression, an operator
+  // carries on from the result.
+  edExpr->SetText(*value);
+  edExpr->SelectAll();
 }
 
 void TfrmCalculator::SetCodePage(int codePage) {

@@ -8,10 +8,14 @@
 //   lblResult  TLabel   "= value" while the expression is sound, else what
 //                       is wrong with it
 //   btn0 … btn9, btnDot, btnAdd, btnSub, btnMul, btnDiv, btnLeft, btnRight
-//              TButton  add "0" … "9", ".", "+", "-", "*", "/", "(", ")"
-//   btnBack    TButton  takes the last character off
+//              TButton  put "0" … "9", ".", "+", "-", "*", "/", "(", ")" in
+//                       at the caret, in place of the selection
+//   btnBack    TButton  Backspace: the selection, or the character before
+//                       the caret
 //   btnClear   TButton  empties the expression
-//   btnEquals  TButton  replaces the expression by its value
+//   btnEquals  TButton  replaces the expression by its value, selected, so
+//                       that a digit starts anew and an operator carries on
+//                       from it; the "=" key does the same
 //   btnOK      TButton  default button: answers the value; an expression in
 //                       error shows the error and keeps the window open
 //   btnCancel  TButton  cancel button
@@ -47,6 +51,14 @@ class TfrmCalculator : public pellor::TForm {
  private:
   pellor::TButton* AddButton(const char* name, const std::string& caption, int left, int top);
   void ShowValue();
+  static bool IsOperator(char key);
+  // A keypad key goes in at the caret, in place of the selection.
+  void Insert(const std::string& key);
+  // Before an operator: a whole selected text (a result) is kept and the
+  // caret goes after it.
+  void CarryOn();
+  // "=": the value replaces the expression, selected; a beep when there is none.
+  void Compute();
 
   int codePage_;
 };

@@ -69,10 +69,23 @@ TfrmF2Pick::TfrmF2Pick(pellor::TComponent* owner) : TForm(owner), codePage_(pell
   edFind->OnChange = [this](TObject*) { Refilter(); };
   // The list moves under the find box, so that typing, arrows and Enter pick
   // a row without the mouse.
-  edFind->OnKeyDown = [this](TObject*, uint16_t& key, TShiftState) {
-    if ((key == VK_DOWN || key == VK_UP) && !shown_.empty()) {
+  // Page keys and Ctrl+Home / Ctrl+End go to the list as they are; Home and
+  // End stay with the find box's text.
+  edFind->OnKeyDown = [this](TObject*, uint16_t& key, TShiftState shift) {
+    if (shown_.empty()) return;
+    const bool ctrl = shift.Contains(ssCtrl);
+    if (key == VK_DOWN || key == VK_UP) {
       const int row = std::clamp(gdPick->Row() + (key == VK_DOWN ? 1 : -1), 1, static_cast<int>(shown_.size()));
       gdPick->SetRow(row);
+      key = 0;
+    } else if (ctrl && (key == VK_HOME || key == VK_END)) {
+      gdPick->SetRow(key == VK_HOME ? 1 : static_cast<int>(shown_.size()));
+      key = 0;
+    } else if (key == VK_PRIOR || key == VK_NEXT) {
+      uint16_t listKey = key;
+      gdPick->HandleKeyDown(listKey, shift);
+      // The blank rows below the last one shown are no rows to pick.
+      if (gdPick->Row() > static_cast<int>(shown_.size())) gdPick->SetRow(static_cast<int>(shown_.size()));
       key = 0;
     }
   };
@@ -81,7 +94,17 @@ TfrmF2Pick::TfrmF2Pick(pellor::TComponent* owner) : TForm(owner), codePage_(pell
     if (key == ' ' && multiSelect_) {
       ToggleMark();
       key = 0;
+      return;
     }
+    // What a user types while the list has the focus is meant for the find
+    // box: it takes the focus and the character, after what it held.
+    const auto c = static_cast<unsigned char>(key);
+    if (c < 0x20 && c != '\b') return;
+    if (!edFind->CanFocus()) return;
+    SetActiveControl(edFind);
+    edFind->SetSelStart(static_cast<int>(edFind->Text().size()));
+    edFind->HandleKeyPress(key);
+    key = 0;
   };
   btnOK->OnClick = [this](TObject*) {
     if (ChosenRows().empty()) {

@@ -4,9 +4,11 @@
 //   lblFind    TLabel       "查找"
 //   edFind     TEdit        what to look for: the list keeps the rows holding
 //                           it in any column (letter case of ASCII ignored);
-//                           Up and Down move through the list meanwhile
+//                           Up, Down, PgUp, PgDn, Ctrl+Home and Ctrl+End
+//                           move through the list meanwhile
 //   gdPick     TStringGrid  the rows: row 0 the column titles, column 0 the
-//                           marks; a double click takes the current row
+//                           marks; a double click takes the current row;
+//                           what is typed on it goes on in edFind
 //   btnOK      TButton      default button: answers the marked rows, or the
 //                           current row when none is marked
 //   btnCancel  TButton      cancel button: closes without a choice

@@ -209,8 +209,11 @@ TEST_F(SystemCodePageTest, FollowsTheLocaleCodeset) {
   const std::pair<const char*, int> cases[] = {
       {"zh_CN.GBK", 936},        {"zh_CN.gb18030", 936},   {"zh_CN.GB2312", 936},
       {"zh_CN", 936},            {"zh_TW.BIG5", 950},      {"zh_HK.BIG5-HKSCS", 950},
-      {"zh_TW.cp950@euro", 950}, {"zh_CN.UTF-8", 437},     {"C.UTF-8", 437},
+      {"zh_TW.cp950@euro", 950}, {"C.UTF-8", 437},         {"en_US.UTF-8", 437},
       {"C", 437},                {"en_US.ISO-8859-1", 437}, {"", 437},
+      // A UTF-8 locale goes by language and territory.
+      {"zh_CN.UTF-8", 936},      {"zh_SG.utf8", 936},      {"zh_TW.UTF-8", 950},
+      {"zh_HK.UTF-8", 950},      {"zh_MO.UTF-8@x", 950},   {"zh_MO", 950},
   };
   for (const auto& [locale, codePage] : cases) {
     test::ScopedEnv lang("LANG", locale);

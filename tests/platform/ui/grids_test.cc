@@ -92,7 +92,7 @@ TEST_F(GridTest, KeysMoveTheCurrentCellUnlessRefused) {
   const Step steps[] = {
       {VK_DOWN, {}, "0,2"},       {VK_TAB, {}, "1,2"},          {VK_END, {}, "3,2"},
       {VK_TAB, {}, "0,3"},        // past the last column: next row
-      {VK_TAB, {ssShift}, "3,2"}, {VK_HOME, {ssCtrl}, "3,1"},   {VK_UP, {}, "3,1"},
+      {VK_TAB, {ssShift}, "3,2"}, {VK_HOME, {ssCtrl}, "0,1"},   {VK_UP, {}, "0,1"},  // the first data cell
       {VK_END, {ssCtrl}, "3,3"},  {VK_TAB, {}, "3,3"},          // the last cell stays
   };
   for (const Step& s : steps) {

@@ -117,6 +117,39 @@ TEST_F(ModalTest, FreeingAFormUnderItsLoopEndsTheLoopFirst) {
   EXPECT_FALSE(watch.Alive());
 }
 
+// The owner goes while its dialog's loop runs (it freed itself on a message
+// it posted): the loop ends without touching the freed dialog, and the input
+// goes to a window that is left.
+TEST_F(ModalTest, AnOwnerFreedUnderItsDialogsLoopEndsTheLoopSafely) {
+  TCustomForm* owner = TCustomForm::CreateStandalone<TForm>();
+  owner->SetName("frmOwner");
+  owner->Show();
+  auto* owned = TCustomForm::Create<TForm>(owner);
+  owned->SetName("dlgOwned");
+  TComponentWatch ownedWatch(owned);
+  platform_.QueueModalAction("dlgOwned", [owner](IModalWindow&) { owner->Release(); });
+  EXPECT_EQ(owned->ShowModal(), kModalCancel);
+  EXPECT_FALSE(ownedWatch.Alive());
+  EXPECT_EQ(Screen().ModalLevel(), 0);
+  EXPECT_TRUE(main->Active());
+}
+
+// Alt+F4 is the close box from the keyboard: a modal dialog answers Cancel,
+// and the window a modal dialog blocks cannot be closed by the user at all.
+TEST_F(ModalTest, AltF4ClosesTheWindowWithTheInputOnly) {
+  bool mainClosed = false;
+  main->OnClose = [&](TObject*, TCloseAction&) { mainClosed = true; };
+  platform_.QueueModalAction("dlgOptions", [&](IModalWindow& w) {
+    EXPECT_FALSE(main->CloseByUser());
+    EXPECT_THROW(main->PressKey(VK_F4, {ssAlt}), EInvalidOperation);
+    Form(w).PressKey(VK_F4, {ssAlt});
+  });
+  EXPECT_EQ(dialog->ShowModal(), kModalCancel);
+  EXPECT_FALSE(mainClosed);
+  EXPECT_TRUE(main->CloseByUser());
+  EXPECT_TRUE(mainClosed);
+}
+
 TEST_F(ModalTest, NestedDialogsTakeTheirOwnScriptsAndBlockTheWindowsBelow) {
   auto confirm = MakeForm("dlgConfirm");
   auto* btnYes = Make<TTestButton>(confirm.get(), "btnYes", confirm.get());

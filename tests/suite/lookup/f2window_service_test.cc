@@ -511,12 +511,14 @@ TEST_P(F2WindowServiceTest, CalculatorAnswersTheValueAndKeepsAnExpressionInError
   EXPECT_EQ(args[0].AsString(), "14");
 
   // Division by zero: OK shows the error and the window stays; the user
-  // mends the expression with the keypad.
+  // mends the expression with the keypad (after End: the window opened with
+  // the expression selected).
   platform_.QueueModalAction("frmCalculator", [](IModalWindow& w) {
     EXPECT_EQ(Control<pellor::TLabel>(w, "lblResult").Caption(), Cp936("除数不能为零"));
     Form(w).PressKey(pellor::VK_RETURN);
   });
   platform_.QueueModalAction("frmCalculator", [](IModalWindow& w) {
+    Form(w).PressKey(pellor::VK_END);
     Form(w).ClickControl(&Control<pellor::TButton>(w, "btnBack"));
     Form(w).ClickControl(&Control<pellor::TButton>(w, "btn4"));
     Form(w).ClickControl(&Control<pellor::TButton>(w, "btnAdd"));
