@@ -14,6 +14,7 @@
 
 #include "platform/dispatch/class_factory.h"
 #include "platform/dispatch/server.h"
+#include "platform/rtl/errors.h"
 #include "suite/appserver/app_server.h"
 #include "suite/appserver/lookup_server.h"
 #include "suite/db/server_database.h"
@@ -94,7 +95,14 @@ int Serve(const ServeOptions& options, std::FILE* out, std::FILE* err) {
   std::mutex passwordsMutex;
   serverSetup.findVerifier = [&](const std::string& user) -> std::optional<pellor::TPasswordVerifier> {
     std::lock_guard<std::mutex> lock(passwordsMutex);
-    return suite::db::FindPasswordVerifier(*passwords.writer, user);
+    try {
+      return suite::db::FindPasswordVerifier(*passwords.writer, user);
+    } catch (const pellor::EDatabaseError&) {
+      // The database may have restarted since: one new connection before
+      // the log-in is refused.
+      passwords = suite::OpenServerDatabase(serverOptions);
+      return suite::db::FindPasswordVerifier(*passwords.writer, user);
+    }
   };
   serverSetup.log = [err](const std::string& line) {
     std::fprintf(err, "tamlo-appserver: %s\n", line.c_str());
