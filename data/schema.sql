@@ -22,7 +22,7 @@
 -- Every table carries the record stamps COMPANY, CREATOR, USR_GROUP,
 -- CREATE_DATE, MODIFIER, MODI_DATE and FLAG.
 --
--- pellor: schema version 2
+-- pellor: schema version 3
 
 -- The server's own record of this file's version and of the seeding.
 -- pellor: private
@@ -143,6 +143,26 @@ CREATE TABLE QRNMA (
   MODI_DATE VARCHAR(17) NOT NULL DEFAULT '',
   FLAG DOUBLE PRECISION NOT NULL DEFAULT 1,
   PRIMARY KEY (MA001)
+);
+
+-- The password verifier of each user who may log in over the network: salt,
+-- iteration count and stored key of a salted slow hash (dispatch/auth.h),
+-- never the password. Set with "tamlo-appserver passwd". Version 3.
+-- pellor: private
+CREATE TABLE ADMPW (
+  PW001 VARCHAR(10) NOT NULL,                   -- user ID
+  PW002 VARCHAR(20) NOT NULL,                   -- algorithm, pbkdf2-sha256
+  PW003 INTEGER NOT NULL,                       -- iterations
+  PW004 VARCHAR(64) NOT NULL,                   -- salt, hexadecimal
+  PW005 VARCHAR(64) NOT NULL,                   -- stored key, hexadecimal
+  COMPANY VARCHAR(10) NOT NULL DEFAULT '',
+  CREATOR VARCHAR(10) NOT NULL DEFAULT '',
+  USR_GROUP VARCHAR(10) NOT NULL DEFAULT '',
+  CREATE_DATE VARCHAR(17) NOT NULL DEFAULT '',
+  MODIFIER VARCHAR(10) NOT NULL DEFAULT '',
+  MODI_DATE VARCHAR(17) NOT NULL DEFAULT '',
+  FLAG DOUBLE PRECISION NOT NULL DEFAULT 1,
+  PRIMARY KEY (PW001)
 );
 
 -- User groups.

@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libpugixml-dev
   libsqlite3-dev libpq-dev postgresql-15
+  libssl-dev
   opencc
 )
 

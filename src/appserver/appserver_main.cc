@@ -16,5 +16,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tamlo-appserver: %s\n(tamlo-appserver --help lists the options)\n", problem.c_str());
     return appserver::kExitUsage;
   }
+  if (options.passwd) return appserver::SetPassword(options, stdin, stderr);
   return appserver::Serve(options, stdout, stderr);
 }

@@ -8,6 +8,7 @@ namespace appserver {
 
 const char kUsage[] =
     "usage: tamlo-appserver [options]\n"
+    "       tamlo-appserver passwd [--site DIR | --server-root DIR] USER\n"
     "\n"
     "Serves the application server \"ZEVUD01E.Class1\" and the suite's other server\n"
     "objects to the suite's programs over TCP. Each client gets a server object\n"
@@ -34,7 +35,16 @@ const char kUsage[] =
     "                     connection must create its server object\n"
     "  --idle-timeout S   seconds a connection may stay without a call before it is\n"
     "                     closed, 0 to 604800 (default 3600; 0: no limit)\n"
+    "  --login-delay MS   the wait before the answer to a refused log-in, 0 to\n"
+    "                     10000 (default 500), doubled for each further failure\n"
+    "                     of the same address up to 16 times it\n"
     "  --help             this text\n"
+    "\n"
+    "Every client logs in as a user of the suite with that user's password before\n"
+    "it gets a server object; a user without a password cannot connect. \"passwd\"\n"
+    "sets USER's password to the first line of standard input (kept only as a\n"
+    "salted slow hash) and exits. The link is not encrypted: serve trusted local\n"
+    "networks only.\n"
     "\n"
     "When it listens it prints \"listening on ADDRESS:PORT\". SIGINT or SIGTERM stop\n"
     "it: it stops accepting, lets the calls in progress finish, closes every\n"
@@ -69,8 +79,21 @@ std::string ParseServeOptions(int argc, char** argv, ServeOptions& options) {
       options.help = true;
       continue;
     }
+    if (i == 1 && arg == "passwd") {
+      options.passwd = true;
+      continue;
+    }
+    if (options.passwd && !arg.starts_with("-")) {
+      if (!options.passwdUser.empty()) return "passwd takes one user, not " + std::string(arg) + " too";
+      options.passwdUser = arg;
+      continue;
+    }
+    if (options.passwd && arg != "--site" && arg != "--server-root") {
+      return "passwd takes only --site or --server-root and the user, not " + std::string(arg);
+    }
     if (arg != "--server-root" && arg != "--site" && arg != "--port" && arg != "--bind" && arg != "--max-clients" &&
-        arg != "--max-per-address" && arg != "--handshake-timeout" && arg != "--idle-timeout") {
+        arg != "--max-per-address" && arg != "--handshake-timeout" && arg != "--idle-timeout" &&
+        arg != "--login-delay") {
       return "unknown option " + std::string(arg);
     }
     if (i + 1 >= argc || argv[i + 1][0] == '\0') return "option " + std::string(arg) + " needs a value";
@@ -97,6 +120,10 @@ std::string ParseServeOptions(int argc, char** argv, ServeOptions& options) {
       if (!ParseNumber(value, 1, 3600, options.handshakeSeconds)) {
         return "--handshake-timeout " + std::string(value) + " is no number of seconds from 1 to 3600";
       }
+    } else if (arg == "--login-delay") {
+      if (!ParseNumber(value, 0, 10000, options.loginDelayMs)) {
+        return "--login-delay " + std::string(value) + " is no number of milliseconds from 0 to 10000";
+      }
     } else if (arg == "--idle-timeout") {
       if (!ParseNumber(value, 0, 604800, options.idleSeconds)) {
         return "--idle-timeout " + std::string(value) + " is no number of seconds from 0 to 604800";
@@ -108,6 +135,7 @@ std::string ParseServeOptions(int argc, char** argv, ServeOptions& options) {
     }
   }
   if (site && root) return "give --site or --server-root, not both";
+  if (options.passwd && options.passwdUser.empty() && !options.help) return "passwd needs the user whose password to set";
   return std::string();
 }
 

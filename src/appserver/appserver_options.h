@@ -26,6 +26,10 @@ constexpr int kDefaultHandshakeSeconds = 10;
 // who left the program open over lunch connects again.
 constexpr int kDefaultIdleSeconds = 3600;
 
+// Refused log-ins: 0.5 s, doubling to 8 s.
+constexpr int kDefaultLoginDelayMs = 500;
+constexpr int kLoginDelayDoublings = 4;
+
 struct ServeOptions {
   // Empty: the settings store's ServerPath.
   std::string serverRoot;
@@ -36,7 +40,14 @@ struct ServeOptions {
   int maxPerAddress = kDefaultMaxPerAddress;
   int handshakeSeconds = kDefaultHandshakeSeconds;
   int idleSeconds = kDefaultIdleSeconds;  // 0: no limit
+  // The delay of an address's first refused log-in; each further one
+  // doubles it, up to 16 times this.
+  int loginDelayMs = kDefaultLoginDelayMs;
   bool help = false;
+  // "tamlo-appserver passwd USER": set USER's log-in password instead of
+  // serving.
+  bool passwd = false;
+  std::string passwdUser;
 };
 
 extern const char kUsage[];

@@ -7,15 +7,19 @@
 #include <cerrno>
 #include <cstring>
 #include <exception>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/dispatch/class_factory.h"
 #include "platform/dispatch/server.h"
+#include "platform/rtl/errors.h"
 #include "suite/appserver/app_server.h"
 #include "suite/appserver/lookup_server.h"
 #include "suite/db/server_database.h"
 #include "suite/db/server_profile.h"
+#include "suite/db/user_password.h"
 
 namespace appserver {
 
@@ -55,6 +59,7 @@ int Serve(const ServeOptions& options, std::FILE* out, std::FILE* err) {
   serverOptions.serverRoot = options.serverRoot;
   int port = 0;
   std::string database;
+  suite::ServerDatabase passwords;
   try {
     serverOptions.serverRoot = suite::ResolveServerRoot(serverOptions);
     suite::ServerProfile profile = suite::ReadServerProfile(serverOptions.serverRoot);
@@ -67,7 +72,8 @@ int Serve(const ServeOptions& options, std::FILE* out, std::FILE* err) {
     // The first start creates and seeds the database here, once, before any
     // client can race another to it; a database that cannot be reached stops
     // the server now instead of failing every client.
-    suite::OpenServerDatabase(serverOptions);
+    // Kept open for the log-ins, which look up one row each.
+    passwords = suite::OpenServerDatabase(serverOptions);
   } catch (const std::exception& e) {
     std::fprintf(err, "tamlo-appserver: %s\n", e.what());
     return kExitFailed;
@@ -84,6 +90,20 @@ int Serve(const ServeOptions& options, std::FILE* out, std::FILE* err) {
   for (const char* name : kServedClasses) {
     if (pellor::IsClassRegistered(name)) serverSetup.classes.push_back(name);
   }
+  serverSetup.loginDelayMs = options.loginDelayMs;
+  serverSetup.maxLoginDelayMs = options.loginDelayMs << kLoginDelayDoublings;
+  std::mutex passwordsMutex;
+  serverSetup.findVerifier = [&](const std::string& user) -> std::optional<pellor::TPasswordVerifier> {
+    std::lock_guard<std::mutex> lock(passwordsMutex);
+    try {
+      return suite::db::FindPasswordVerifier(*passwords.writer, user);
+    } catch (const pellor::EDatabaseError&) {
+      // The database may have restarted since: one new connection before
+      // the log-in is refused.
+      passwords = suite::OpenServerDatabase(serverOptions);
+      return suite::db::FindPasswordVerifier(*passwords.writer, user);
+    }
+  };
   serverSetup.log = [err](const std::string& line) {
     std::fprintf(err, "tamlo-appserver: %s\n", line.c_str());
     std::fflush(err);
@@ -119,6 +139,29 @@ int Serve(const ServeOptions& options, std::FILE* out, std::FILE* err) {
   }
   suite::UnregisterSuiteClasses();
   std::fprintf(err, "tamlo-appserver: stopped\n");
+  return kExitOk;
+}
+
+int SetPassword(const ServeOptions& options, std::FILE* in, std::FILE* err) {
+  std::string password;
+  int ch;
+  while ((ch = std::fgetc(in)) != EOF && ch != '\n') password += static_cast<char>(ch);
+  if (!password.empty() && password.back() == '\r') password.pop_back();
+  if (password.empty()) {
+    std::fprintf(err, "tamlo-appserver: no password on standard input for user %s\n", options.passwdUser.c_str());
+    return kExitFailed;
+  }
+  try {
+    suite::AppServerOptions serverOptions;
+    serverOptions.serverRoot = options.serverRoot;
+    serverOptions.serverRoot = suite::ResolveServerRoot(serverOptions);
+    suite::ServerDatabase database = suite::OpenServerDatabase(serverOptions);
+    suite::db::SetUserPassword(*database.writer, options.passwdUser, password);
+  } catch (const std::exception& e) {
+    std::fprintf(err, "tamlo-appserver: %s\n", e.what());
+    return kExitFailed;
+  }
+  std::fprintf(err, "tamlo-appserver: set the password of user %s\n", options.passwdUser.c_str());
   return kExitOk;
 }
 

@@ -16,6 +16,11 @@ namespace appserver {
 // the process starts: it blocks the two signals for every thread it makes.
 int Serve(const ServeOptions& options, std::FILE* out, std::FILE* err);
 
+// "passwd": sets options.passwdUser's password to the first line read from
+// `in` (its line end dropped) and returns the exit code; what went wrong
+// goes to `err`.
+int SetPassword(const ServeOptions& options, std::FILE* in, std::FILE* err);
+
 }  // namespace appserver
 
 #endif  // PELLOR_APPSERVER_APPSERVER_RUN_H_

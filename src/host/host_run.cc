@@ -17,6 +17,7 @@
 #include "platform/rtl/variant.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/platform.h"
+#include "platform/ui/server_login.h"
 #include "suite/workcenter/work_center.h"
 
 namespace tamlo {
@@ -397,6 +398,9 @@ int RunProgram(const HostOptions& options) {
   platform.SetDefaultModalAction(
       [](pellor::IModalWindow& window) { window.SetModalResult(pellor::kModalCancel); });
   pellor::ScopedPlatform scoped(platform);
+  // The program's socket connections log in to a network server with the
+  // profile's user and password, or ask for them once.
+  pellor::TSocketConnection::SetCredentialSource(pellor::ProfileCredentialSource(ReadPackageFolders().iniFileName));
   ProgramHost host(options);
   return host.RunMain(getController, platform);
 }

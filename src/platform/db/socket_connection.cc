@@ -1,5 +1,6 @@
 #include "platform/db/socket_connection.h"
 
+#include <mutex>
 #include <utility>
 
 #include "platform/dispatch/class_factory.h"
@@ -8,6 +9,29 @@
 namespace pellor {
 
 PELLOR_DEFINE_CLASS(TSocketConnection, TCustomRemoteServer);
+
+namespace {
+
+std::mutex gCredentialMutex;
+TSocketConnection::TCredentialSource gCredentialSource;
+
+}  // namespace
+
+void TSocketConnection::SetCredentialSource(TCredentialSource source) {
+  std::lock_guard<std::mutex> lock(gCredentialMutex);
+  gCredentialSource = std::move(source);
+}
+
+void TSocketConnection::SetUserName(const std::string& user) {
+  if (user == userName_) return;
+  CheckInactive("UserName");
+  userName_ = user;
+}
+
+void TSocketConnection::SetPassword(const std::string& password) {
+  CheckInactive("Password");
+  password_ = password;
+}
 
 void TSocketConnection::DefineProperties(PropertyBuilder<TSocketConnection>& p) {
   p.Text("Address", &TSocketConnection::Address, &TSocketConnection::SetAddress)
@@ -85,8 +109,19 @@ void TSocketConnection::Open() {
     if (where.empty()) {
       throw EConnectionError("Cannot open " + who + ": neither Address nor Host is set");
     }
+    std::string user = userName_;
+    std::string password = password_;
+    if (user.empty()) {
+      TCredentialSource source;
+      {
+        std::lock_guard<std::mutex> lock(gCredentialMutex);
+        source = gCredentialSource;
+      }
+      if (source && !source(where + ":" + std::to_string(port_), user, password)) user.clear();
+    }
     std::shared_ptr<TRemoteConnection> remote = TRemoteConnection::Open(where, port_, options_);
     try {
+      if (!user.empty()) remote->LogIn(user, password);
       appServer_ = Variant(remote->CreateServerObject(serverName_));
     } catch (...) {
       remote->Close();

@@ -9,11 +9,19 @@
 // "localhost" is therefore the way to reach a server on this machine over
 // the network.
 //
+// A server over TCP may ask each connection to log in (dispatch/server.h)
+// before it makes the server object. The connection does that on its own:
+// with UserName and Password when set, else with what the process's
+// credential source answers (the client profile, or the user asked once);
+// the module calling the server never sees it. The in-process server needs
+// no log-in: it runs with the user's own files.
+//
 // It is a TCustomRemoteServer (provider.h): a client dataset asks it for the
 // server object, and it opens itself when asked while closed.
 #ifndef PELLOR_DB_SOCKET_CONNECTION_H_
 #define PELLOR_DB_SOCKET_CONNECTION_H_
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -49,6 +57,19 @@ class TSocketConnection : public TCustomRemoteServer {
   // that carry it; the class name alone identifies the class to the factory.
   const std::string& ServerGUID() const { return serverGuid_; }
   void SetServerGUID(const std::string& guid);
+
+  // The user and password of the log-in over TCP. Not stored with the
+  // published properties: a form file must not carry a password.
+  const std::string& UserName() const { return userName_; }
+  void SetUserName(const std::string& user);
+  void SetPassword(const std::string& password);
+
+  // Answers the user and password for the server at `server` ("host:port")
+  // when a connection has no UserName; false when it has none, and the
+  // connection then tries without a log-in (a server that asks for one
+  // refuses). Set once by the program; called on the opening thread.
+  using TCredentialSource = std::function<bool(const std::string& server, std::string& user, std::string& password)>;
+  static void SetCredentialSource(TCredentialSource source);
 
   // True while a server object is at hand. Setting true opens, false closes.
   bool Connected() const override { return connected_; }
@@ -101,6 +122,8 @@ class TSocketConnection : public TCustomRemoteServer {
   int port_ = 211;
   std::string serverName_;
   std::string serverGuid_;
+  std::string userName_;
+  std::string password_;
   bool connected_ = false;
   Variant appServer_;
   std::shared_ptr<TRemoteConnection> remote_;

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/dispatch/auth.h"
 #include "platform/rtl/errors.h"
 
 namespace pellor {
@@ -333,6 +334,21 @@ DispatchPtr TRemoteConnection::CreateServerObject(const std::string& className) 
                            className + "\" gave no object");
   }
   return answer.value.AsDispatch();
+}
+
+void TRemoteConnection::LogIn(const std::string& user, const std::string& password) {
+  Frame hello = Exchange(CallFrame(0, kServerObjectId, kHelloMember, {Variant(user)}), options_.createTimeoutMs);
+  const Variant& v = hello.value;
+  std::string proof;
+  try {
+    if (!v.IsArray() || v.Dims() != 1 || v.Count() != 4) throw Exception("no salt and nonce");
+    if (v[0].AsString() != kPasswordAlgorithm) throw Exception("unknown algorithm \"" + v[0].AsString() + "\"");
+    proof = PasswordProof(password, FromHex(v[2].AsString()), v[1].AsInteger(), FromHex(v[3].AsString()));
+  } catch (const Exception& error) {
+    Drop();
+    throw EConnectionError("Bad answer from " + peer_ + ": " + kHelloMember + " gave " + error.what());
+  }
+  Exchange(CallFrame(0, kServerObjectId, kLoginMember, {Variant(ToHex(proof))}), options_.createTimeoutMs);
 }
 
 Variant TRemoteConnection::Invoke(uint64_t handle, std::string_view name, VarArgs& args) {

@@ -38,6 +38,9 @@ namespace pellor {
 // The object a client names to create its server object.
 constexpr uint64_t kServerObjectId = 0;
 constexpr const char* kCreateObjectMember = "CreateObject";
+// The log-in before it, where the server asks for one (server.h, auth.h).
+constexpr const char* kHelloMember = "Hello";
+constexpr const char* kLoginMember = "Login";
 
 // What the server accepts from a client, which may be anyone who reaches the
 // port: frames of up to 16 MiB, arrays 16 deep, 256 Ki values in a frame.
@@ -155,6 +158,10 @@ class TRemoteConnection : public WireObjectTable,
   // raised here as the platform error it was; a failure of the socket raises
   // EConnectionError and closes the connection.
   DispatchPtr CreateServerObject(const std::string& className);
+  // Proves `password` of `user` to a server that asks for log-ins; before
+  // CreateServerObject. A refusal raises the server's EConnectionError
+  // ("Log-in refused ...") and closes the connection.
+  void LogIn(const std::string& user, const std::string& password);
 
   // Ends the conversation; safe to call more than once, and from another
   // thread to break off a call in progress.

@@ -34,6 +34,14 @@ constexpr size_t kMaxErrorMessage = 64 * 1024;
 // After its last error frame a client's socket is drained this long at most,
 // so that the client reads the frame instead of a reset.
 constexpr int kGoodbyeLingerMs = 1000;
+// Failed log-ins of an address are forgotten after this long without one.
+constexpr int64_t kLoginFailureMemoryMs = 15 * 60 * 1000;
+// Addresses whose failures are remembered; beyond it the oldest go.
+constexpr size_t kMaxLoginFailureAddresses = 4096;
+// A user name longer than this is no user of any server.
+constexpr size_t kMaxUserNameBytes = 64;
+
+thread_local std::string tConnectionUser;
 
 int64_t NowMs() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -114,6 +122,8 @@ Frame SafeErrorFrame(uint64_t requestId, uint64_t objectId, const std::exception
 
 }  // namespace
 
+const std::string& ConnectionUser() { return tConnectionUser; }
+
 struct TDispatchServer::TClient {
   std::thread thread;
   int fd = -1;
@@ -133,6 +143,22 @@ void TDispatchServer::Log(const std::string& line) const {
   } catch (...) {
     // A failing log must not take a connection down.
   }
+}
+
+int TDispatchServer::NoteLoginFailure(const std::string& host) {
+  std::lock_guard<std::mutex> lock(failuresMutex_);
+  const int64_t now = NowMs();
+  if (loginFailures_.size() >= kMaxLoginFailureAddresses && loginFailures_.find(host) == loginFailures_.end()) {
+    auto oldest = std::min_element(loginFailures_.begin(), loginFailures_.end(),
+                                   [](const auto& a, const auto& b) { return a.second.lastMs < b.second.lastMs; });
+    loginFailures_.erase(oldest);
+  }
+  TLoginFailures& failures = loginFailures_[host];
+  if (now - failures.lastMs > kLoginFailureMemoryMs) failures.count = 0;
+  failures.lastMs = now;
+  const int doublings = std::min(failures.count++, 30);
+  return static_cast<int>(
+      std::min<int64_t>(options_.maxLoginDelayMs, static_cast<int64_t>(options_.loginDelayMs) << doublings));
 }
 
 int TDispatchServer::ClientCount() const {
@@ -348,7 +374,7 @@ void TDispatchServer::Refuse(int fd, const std::string& peer, const std::string&
 class TDispatchServer::TConversation {
  public:
   TConversation(TDispatchServer& server, int fd, std::string peer)
-      : server_(server), peer_(std::move(peer)), channel_(fd, peer_, &objects_, server.options_.receiveLimits) {}
+      : server_(server), peer_(std::move(peer)), host_(HostOf(peer_)), channel_(fd, peer_, &objects_, server.options_.receiveLimits) {}
 
   // Serves frames until the client goes, breaks the protocol, stays silent
   // too long or the server stops; returns how it ended, for the log.
@@ -406,9 +432,81 @@ class TDispatchServer::TConversation {
         return SayGoodbye(
             EWireError(std::string("Wire: a client sends no ") + FrameKindName(request.kind) + " frames"));
       }
+      if (Options().findVerifier && !loggedIn_) {
+        if (std::optional<std::string> refused = LogInStep(request)) return *refused;
+        continue;
+      }
       channel_.Send(EncodeReply(request, Answer(request)), Options().sendTimeoutMs);
     }
     return "disconnected";
+  }
+
+  // Until the client has proved its user's password, object 0 answers
+  // Hello and then Login only. Returns how the conversation ends when the
+  // log-in is refused.
+  std::optional<std::string> LogInStep(Frame& request) {
+    const bool call = request.kind == FrameKind::kCall && request.objectId == kServerObjectId;
+    if (call && SameText(request.member, kHelloMember) && nonce_.empty()) {
+      if (request.args.size() != 1 || !request.args[0].IsText() || request.args[0].AsString().empty() ||
+          request.args[0].AsString().size() > kMaxUserNameBytes) {
+        return RefuseLogIn(std::string("Log-in refused: ") + kHelloMember + " expects one argument, the user name");
+      }
+      user_ = request.args[0].AsString();
+      std::optional<TPasswordVerifier> found;
+      try {
+        found = Options().findVerifier(user_);
+      } catch (const std::exception& error) {
+        SayGoodbye(EConnectionError(std::string("Cannot check the password of user ") + user_ + ": " + error.what()));
+        return std::string("closed: cannot check the password of ") + user_ + ": " + error.what();
+      }
+      if (found) {
+        verifier_ = *found;
+      } else {
+        // Answered like a known user's, and never matched.
+        verifier_ = TPasswordVerifier();
+        verifier_.salt = HmacSha256(server_.secret_, user_).substr(0, kSaltBytes);
+      }
+      nonce_ = RandomBytes(kNonceBytes);
+      Variant challenge = Variant::ArrayOf({Variant(verifier_.algorithm), Variant(verifier_.iterations),
+                                            Variant(ToHex(verifier_.salt)), Variant(ToHex(nonce_))});
+      channel_.Send(EncodeReply(request, AnswerFrame(request.requestId, request.objectId, std::move(challenge), {})),
+                    Options().sendTimeoutMs);
+      return std::nullopt;
+    }
+    if (call && SameText(request.member, kLoginMember) && !nonce_.empty()) {
+      bool proved = false;
+      if (request.args.size() == 1 && request.args[0].IsText()) {
+        try {
+          proved = CheckPasswordProof(verifier_, nonce_, FromHex(request.args[0].AsString()));
+        } catch (const Exception&) {
+          // Not hexadecimal: no proof.
+        }
+      }
+      nonce_.clear();  // one answer per nonce
+      if (!proved) {
+        return RefuseLogIn("Log-in refused for user " + user_ +
+                           ": the password is wrong, or the user has none on this application server");
+      }
+      loggedIn_ = true;
+      tConnectionUser = user_;
+      server_.Log(peer_ + ": logged in as " + user_);
+      channel_.Send(EncodeReply(request, AnswerFrame(request.requestId, request.objectId, Variant(true), {})),
+                    Options().sendTimeoutMs);
+      return std::nullopt;
+    }
+    return RefuseLogIn("Log-in required: this application server serves only clients that give a user name and "
+                       "its password first");
+  }
+
+  // Waits the address's delay on this client's own thread, then refuses.
+  std::string RefuseLogIn(const std::string& message) {
+    const int delay = server_.NoteLoginFailure(host_);
+    const int64_t end = NowMs() + delay;
+    while (!server_.stopping_ && NowMs() < end) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::min<int64_t>(50, end - NowMs())));
+    }
+    SayGoodbye(EConnectionError(message));
+    return "refused after " + std::to_string(delay) + " ms: " + message;
   }
 
   // What a call raises travels back as its answer; the connection stays.
@@ -498,9 +596,15 @@ class TDispatchServer::TConversation {
 
   TDispatchServer& server_;
   const std::string peer_;
+  const std::string host_;
   TConnectionObjects objects_;  // before the channel, which decodes through it
   TFrameChannel channel_;
   bool created_ = false;  // the handshake is over
+  // The log-in: the user named, the verifier and the nonce of its challenge.
+  bool loggedIn_ = false;
+  std::string user_;
+  TPasswordVerifier verifier_;
+  std::string nonce_;
 };
 
 void TDispatchServer::Serve(TClient* client, int fd, std::string peer) {
@@ -515,6 +619,7 @@ void TDispatchServer::Serve(TClient* client, int fd, std::string peer) {
   }
   // Before the slot is given up, so the client limit bounds the objects too.
   conversation.FreeObjects();
+  tConnectionUser.clear();
   Log(peer + ": " + farewell);
   {
     std::lock_guard<std::mutex> lock(mutex_);

@@ -17,6 +17,15 @@
 // client that has not created its object within the handshake time, or stays
 // silent past the idle time, is closed. None of this ever
 // ends the server.
+//
+// A server given a verifier look-up (findVerifier) makes every client prove
+// its user's password (auth.h) before it may create its server object:
+// "Hello" on object 0 with the user name answers the user's salt, iteration
+// count and a fresh nonce; "Login" with the proof of the password ends the
+// log-in. Anything else before that, or a wrong proof, is refused for the
+// whole connection after a delay that grows with the failures of the
+// address. A user without a verifier gets a salt made up from the user name,
+// so that the answers do not tell who exists.
 #ifndef PELLOR_DISPATCH_SERVER_H_
 #define PELLOR_DISPATCH_SERVER_H_
 
@@ -27,10 +36,12 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/dispatch/auth.h"
 #include "platform/dispatch/remote.h"
 #include "platform/dispatch/wire.h"
 
@@ -70,6 +81,18 @@ struct TDispatchServerOptions {
   WireLimits receiveLimits = ServerWireLimits();
   // What the server sends: what a client accepts.
   WireLimits sendLimits = ClientWireLimits();
+  // The verifier of a user's password, nothing for a user who has none.
+  // Unset: clients need not log in. Called from the client threads, several
+  // at once; what it raises refuses the connection with its message.
+  std::function<std::optional<TPasswordVerifier>(const std::string& user)> findVerifier;
+  // A refused log-in is answered after this delay, doubled for each further
+  // failure of the same address up to the maximum, so that guessing is
+  // slow; the wait holds the client's own thread only. An address's
+  // failures are forgotten a quarter of an hour after its last one, not by
+  // a log-in that succeeds: a user must not reset the count between
+  // guesses at another user's password.
+  int loginDelayMs = 500;
+  int maxLoginDelayMs = 8000;
   // Told of connections that come, go or fail ("127.0.0.1:40312: ..."). Called
   // from the server's threads, one line at a time.
   std::function<void(const std::string& line)> log;
@@ -110,6 +133,8 @@ class TDispatchServer {
   void Reap(bool all);
   void Wake();
   void Log(const std::string& line) const;
+  // Counts a refused log-in of `host`; the delay before its answer.
+  int NoteLoginFailure(const std::string& host);
 
   const TDispatchServerOptions options_;
   int listenFd_ = -1;
@@ -130,7 +155,20 @@ class TDispatchServer {
     int64_t deadlineMs;
   };
   std::vector<TRefused> refused_;  // the accept thread's alone
+
+  struct TLoginFailures {
+    int count = 0;
+    int64_t lastMs = 0;
+  };
+  std::mutex failuresMutex_;
+  std::map<std::string, TLoginFailures> loginFailures_;  // by peer host
+  // Keys the made-up salts of unknown users; new for each server.
+  const std::string secret_ = RandomBytes(32);
 };
+
+// The user the client of the calling connection thread proved to be; empty
+// when its server does not ask for log-ins, and outside a connection.
+const std::string& ConnectionUser();
 
 }  // namespace pellor
 

@@ -29,6 +29,16 @@ TModalWindowWatch::~TModalWindowWatch() = default;
 
 bool TModalWindowWatch::Gone() const { return watch_ != nullptr && !watch_->Alive(); }
 
+bool THeadlessPlatform::InputQuery(const std::string&, const std::string& prompt, bool, std::string& value) {
+  inputPrompts_.push_back(prompt);
+  if (inputs_.empty()) return false;
+  std::optional<std::string> answer = std::move(inputs_.front());
+  inputs_.pop_front();
+  if (!answer) return false;
+  value = std::move(*answer);
+  return true;
+}
+
 int THeadlessPlatform::MessageDialog(const MessageDialogRequest& request) {
   dialogs_.push_back(request);
   if (request.buttons.empty()) {

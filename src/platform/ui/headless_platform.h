@@ -10,6 +10,7 @@
 #include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -87,6 +88,13 @@ class THeadlessPlatform : public Platform {
   void SetClipboardText(std::u16string_view text) override { clipboard_ = text; }
   bool OpenDocument(const std::string& path, std::string_view verb) override;
 
+  // Input queries answer from their own queue; an empty entry or an empty
+  // queue is a cancel.
+  bool InputQuery(const std::string& caption, const std::string& prompt, bool secret, std::string& value) override;
+  void QueueInput(std::optional<std::string> answer) { inputs_.push_back(std::move(answer)); }
+  // The prompts of the input queries asked so far.
+  const std::vector<std::string>& InputPrompts() const { return inputPrompts_; }
+
   void QueueAnswer(std::string buttonName) { answers_.emplace_back(std::move(buttonName)); }
   void QueueAnswer(int modalResult) { answers_.emplace_back(modalResult); }
   size_t PendingAnswers() const { return answers_.size(); }
@@ -129,6 +137,8 @@ class THeadlessPlatform : public Platform {
   ModalAction NextModalAction(const IModalWindow& window, bool& isDefault);
 
   std::deque<std::variant<std::string, int>> answers_;
+  std::deque<std::optional<std::string>> inputs_;
+  std::vector<std::string> inputPrompts_;
   std::deque<ModalAction> modalActions_;
   std::deque<std::pair<std::string, ModalAction>> windowActions_;
   ModalAction defaultModalAction_;

@@ -64,6 +64,8 @@ const char* DialogKindName(DialogKind kind) {
   return "unknown";
 }
 
+bool Platform::InputQuery(const std::string&, const std::string&, bool, std::string&) { return false; }
+
 void Platform::Notice(std::string_view text) {
   MessageDialogRequest request;
   request.kind = DialogKind::kPlain;

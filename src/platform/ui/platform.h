@@ -174,6 +174,12 @@ class Platform {
   // dismissed it. The default goes through MessageDialog.
   virtual void Notice(std::string_view text);
 
+  // Asks the user for one line of text under `caption` and `prompt`; a
+  // `secret` one (a password) is not shown as it is typed. `value` holds
+  // the proposal and gets the answer. False when the user cancelled or the
+  // platform has no way to ask, which is the default.
+  virtual bool InputQuery(const std::string& caption, const std::string& prompt, bool secret, std::string& value);
+
   // ---- Windows ----------------------------------------------------------------
 
   // Runs the nested modal loop for `window` until its modal result is set

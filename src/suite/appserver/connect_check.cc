@@ -1,10 +1,16 @@
 #include "suite/appserver/connect_check.h"
 
+#include "platform/dispatch/server.h"
+
 namespace suite {
 
 int CheckConnect(db::Connection& writer, const std::string& user, const std::string& company,
                  const std::string& program) {
   using pellor::Variant;
+  // Over the network the client logged in as a user before it had its
+  // server object; it may not speak for another.
+  const std::string& loggedIn = pellor::ConnectionUser();
+  if (!loggedIn.empty() && loggedIn != user) return kConnectUnknownUser;
   if (writer.QueryValue("SELECT MA001 FROM QRNMA WHERE MA001 = ? AND MA004 = 'Y'", {Variant(user)}).IsBlank()) {
     return kConnectUnknownUser;
   }

@@ -22,7 +22,8 @@ inline constexpr int kConnectNoRights = 4;
 // kConnectUnknownCompany unless the company exists, kConnectNoRights unless
 // the user or one of his groups has a rights row (ADMMF) for the program in
 // that company, else kConnectAccepted. Being a user of the suite is not
-// being one of every company.
+// being one of every company. Over the network kConnectUnknownUser also
+// answers a user other than the one the connection logged in as.
 int CheckConnect(db::Connection& writer, const std::string& user, const std::string& company,
                  const std::string& program);
 

@@ -2,13 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/classes/properties.h"
+#include "platform/dispatch/auth.h"
 #include "platform/dispatch/remote.h"
 #include "platform/dispatch/test_server_objects.h"
 #include "platform/rtl/errors.h"
+#include "platform/rtl/sql_password.h"
+#include "platform/ui/headless_platform.h"
+#include "platform/ui/server_login.h"
 
 namespace pellor {
 namespace {
@@ -145,6 +152,51 @@ TEST_F(SocketConnectionTest, DestroyingAnOpenConnectionClosesItQuietly) {
   midas_.reset();
   EXPECT_EQ(events_, std::vector<std::string>{"connect"});
   EXPECT_THROW(DispatchCall(server, "Echo", {1}), EConnectionError);
+}
+
+// A server that asks for log-ins: the connection logs in with the profile's
+// user and scrambled password, or asks through the platform's dialog once.
+TEST_F(SocketConnectionTest, LogsInWithTheProfileOrAsksTheUserOnce) {
+  const TPasswordVerifier verifier = MakePasswordVerifier("open sesame", kMinPasswordIterations);
+  TDispatchServerOptions options;
+  options.loginDelayMs = 1;
+  options.findVerifier = [verifier](const std::string& user) -> std::optional<TPasswordVerifier> {
+    if (user == "ANNA") return verifier;
+    return std::nullopt;
+  };
+  StartServer(options);
+  midas_->SetHost("localhost");
+  midas_->SetPort(port_);
+  char pattern[] = "/tmp/pellor-login.XXXXXX";
+  const std::filesystem::path folder = mkdtemp(pattern);
+  const std::string ini = (folder / "PellorC.ini").string();
+  auto writeProfile = [&](const std::string& lines) { std::ofstream(ini) << "[Server Information]\n" << lines; };
+  TSocketConnection::SetCredentialSource(ProfileCredentialSource(ini));
+
+  writeProfile("LoginUser=ANNA\nLoginPassword=" + EncodeSqlPassword("open sesame") + "\n");
+  midas_->Open();
+  EXPECT_EQ(DispatchCall(midas_->AppServer(), "Echo", {"in"}).AsString(), "in");
+  midas_->Close();
+  writeProfile("LoginUser=ANNA\nLoginPassword=" + EncodeSqlPassword("open sesam") + "\n");
+  EXPECT_NE(RaisedText<EConnectionError>([&] { midas_->Open(); }).find("Log-in refused for user ANNA"),
+            std::string::npos);
+
+  // Without them in the profile the user is asked, once for the process.
+  writeProfile("");
+  THeadlessPlatform platform;
+  ScopedPlatform scoped(platform);
+  EXPECT_NE(RaisedText<EConnectionError>([&] { midas_->Open(); }).find("Log-in required"), std::string::npos)
+      << "a cancelled question logs in as nobody";
+  platform.QueueInput("ANNA");
+  platform.QueueInput("open sesame");
+  midas_->Open();
+  midas_->Close();
+  midas_->Open();
+  midas_->Close();
+  EXPECT_EQ(platform.InputPrompts().size(), 3u);
+
+  TSocketConnection::SetCredentialSource(nullptr);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

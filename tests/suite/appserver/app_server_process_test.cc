@@ -34,6 +34,7 @@
 #include "platform/rtl/errors.h"
 #include "suite/appserver/lookup_server.h"
 #include "suite/db/server_profile.h"
+#include "suite/db/user_password.h"
 
 namespace suite::testing {
 namespace {
@@ -50,6 +51,16 @@ std::string ReadFile(const std::filesystem::path& path) {
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
+}
+
+// The password every user of these tests logs in with.
+std::string PasswordOf(const std::string& user) { return "secret of " + user; }
+
+// Opens a connection to the server at `port` logged in as `user`.
+std::shared_ptr<pellor::TRemoteConnection> OpenAs(int port, const std::string& user, const char* host = "localhost") {
+  auto connection = pellor::TRemoteConnection::Open(host, port);
+  connection->LogIn(user, PasswordOf(user));
+  return connection;
 }
 
 // A running tamlo-appserver. Its standard output is read up to the line
@@ -146,6 +157,8 @@ struct RemoteClient {
     socket->SetHost("localhost");
     socket->SetPort(port);
     socket->SetServerName(kServerClass);
+    socket->SetUserName(user);
+    socket->SetPassword(PasswordOf(user));
     socket->Open();
     EXPECT_EQ(DispatchCall(socket->AppServer(), "Connect", {ConnectArgs(user)}).AsInteger(), 0);
     cds = TComponent::Create<TClientDataSet>(owner.get());
@@ -196,7 +209,20 @@ class AppServerProcessTest : public ::testing::TestWithParam<Backend> {
     server_ = std::make_unique<ServerProcess>(args, root_ / "server.err");
     int port = server_->WaitUntilListening();
     EXPECT_GT(port, 0) << server_->Errors();
+    if (port > 0) GivePasswords();
     return port;
+  }
+
+  // Every user of the site gets PasswordOf(user), with the fewest
+  // iterations allowed so that the many log-ins stay quick.
+  void GivePasswords() {
+    auto database = Database();
+    std::vector<std::string> users;
+    auto cursor = database->Query("SELECT MA001 FROM QRNMA");
+    while (cursor->Next()) users.push_back(cursor->Value(0).AsString());
+    for (const std::string& user : users) {
+      db::SetUserPassword(*database, user, PasswordOf(user), pellor::kMinPasswordIterations);
+    }
   }
 
   // A connection of our own to the server's database, for checking.
@@ -219,12 +245,13 @@ class AppServerProcessTest : public ::testing::TestWithParam<Backend> {
 // A client that left frees its place only once the server has seen the
 // socket close, which happens a moment after Close returns here: ask again
 // for a while before calling the place lost.
-std::pair<std::shared_ptr<pellor::TRemoteConnection>, pellor::DispatchPtr> CreateWhenFree(int port,
-                                                                                            const char* className) {
+std::pair<std::shared_ptr<pellor::TRemoteConnection>, pellor::DispatchPtr> CreateWhenFree(
+    int port, const char* className, const std::string& user = "ZHANGWEI") {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   for (;;) {
     auto connection = pellor::TRemoteConnection::Open("127.0.0.1", port);
     try {
+      connection->LogIn(user, PasswordOf(user));
       pellor::DispatchPtr object = connection->CreateServerObject(className);
       return {std::move(connection), std::move(object)};
     } catch (const pellor::EConnectionError& e) {
@@ -347,7 +374,7 @@ TEST_P(AppServerProcessTest, StopsCleanlyOnSigintWithAClientConnected) {
 class SavingClient {
  public:
   SavingClient(int port, const std::string& user) {
-    connection_ = pellor::TRemoteConnection::Open("localhost", port);
+    connection_ = OpenAs(port, user);
     server_ = Variant(connection_->CreateServerObject(kServerClass));
     EXPECT_EQ(DispatchCall(server_, "Connect", {ConnectArgs(user)}).AsInteger(), 0);
   }
@@ -517,7 +544,7 @@ TEST_P(AppServerProcessTest, AByteHeavyQueryIsRefusedWithinTheMemoryBound) {
   constexpr int64_t kBoundKb = 250 * 1024;
   int port = Start(2);
   ASSERT_GT(port, 0);
-  auto connection = pellor::TRemoteConnection::Open("localhost", port);
+  auto connection = OpenAs(port, "ZHANGWEI");
   Variant lookup(connection->CreateServerObject(kLookupServerClassName));
   ASSERT_EQ(DispatchCall(lookup, "Connect", {ConnectArgs("ZHANGWEI")}).AsInteger(), 0);
   std::string value = "'" + std::string(32, 'x') + "'";
@@ -564,6 +591,102 @@ TEST_P(AppServerProcessTest, SocketsThatNeverBecomeClientsLoseTheirSlots) {
   close(silent);
   close(releasing);
   connection->Close();
+}
+
+// Runs "tamlo-appserver passwd" over the test's site with `input` on its
+// standard input; its exit code.
+int RunPasswd(const std::filesystem::path& root, const std::string& user, const std::string& input) {
+  const std::string command = std::string(TAMLO_APPSERVER_FILE) + " passwd --server-root '" + root.string() + "' " +
+                              user + " 2>>'" + (root / "passwd.err").string() + "'";
+  std::FILE* pipe = popen(command.c_str(), "w");
+  if (pipe == nullptr) return -1;
+  std::fputs(input.c_str(), pipe);
+  const int status = pclose(pipe);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// What opening a socket connection as `user` with `password` raises; empty
+// when it opened and Connect accepted the user. An empty user logs in not
+// at all.
+std::string OpenFails(int port, const std::string& user, const std::string& password) {
+  auto owner = TComponent::CreateUnowned<TComponent>();
+  auto* socket = TComponent::Create<TSocketConnection>(owner.get());
+  socket->SetHost("localhost");
+  socket->SetPort(port);
+  socket->SetServerName(kServerClass);
+  socket->SetUserName(user);
+  socket->SetPassword(password);
+  try {
+    socket->Open();
+    return DispatchCall(socket->AppServer(), "Connect", {ConnectArgs(user)}).AsInteger() == 0 ? "" : "Connect refused";
+  } catch (const pellor::Exception& e) {
+    return e.what();
+  }
+}
+
+// The password set with the sub-command lets its user in and only him; a
+// wrong or missing password and a user without one are refused with a
+// clear text, and each further refusal of the address waits longer, a
+// successful log-in between them or not.
+TEST_P(AppServerProcessTest, ClientsLogInWithThePasswordSetForTheirUser) {
+  int port = Start(4, {"--login-delay", "50"});
+  ASSERT_GT(port, 0);
+  ASSERT_EQ(RunPasswd(root_, "ZHANGWEI", "right one\n"), 0) << ReadFile(root_ / "passwd.err");
+  EXPECT_EQ(RunPasswd(root_, "NOBODY", "x\n"), 1);
+  EXPECT_EQ(RunPasswd(root_, "KV", ""), 1);
+  EXPECT_NE(ReadFile(root_ / "passwd.err").find("no user NOBODY"), std::string::npos) << ReadFile(root_ / "passwd.err");
+  {
+    // Salt, count and stored key; nothing of the password.
+    auto database = Database();
+    auto row = database->Query("SELECT PW002, PW003, PW004, PW005 FROM ADMPW WHERE PW001 = 'ZHANGWEI'");
+    ASSERT_TRUE(row->Next());
+    EXPECT_EQ(row->Value(0).AsString(), "pbkdf2-sha256");
+    EXPECT_EQ(row->Value(1).AsInteger(), pellor::kPasswordIterations);
+    EXPECT_EQ(row->Value(2).AsString().size(), 2 * pellor::kSaltBytes);
+    for (int i = 0; i < 4; ++i) {
+      const std::string text = row->Value(i).AsString();
+      EXPECT_EQ(text.find("right"), std::string::npos);
+      EXPECT_EQ(text.find(pellor::ToHex("right")), std::string::npos);
+    }
+    database->Execute("DELETE FROM ADMPW WHERE PW001 = 'LIFANG'");
+  }
+
+  EXPECT_EQ(OpenFails(port, "ZHANGWEI", "right one"), "");
+  // Logged in as one user, the connection cannot speak for another.
+  {
+    auto connection = OpenAs(port, "KV");
+    Variant server(connection->CreateServerObject(kServerClass));
+    EXPECT_EQ(DispatchCall(server, "Connect", {ConnectArgs("ZHANGWEI")}).AsInteger(), 2);
+  }
+
+  const std::string wrong = "Log-in refused for user ZHANGWEI: the password is wrong";
+  // Failures in a row: 50, 100 and 200 ms before the answer.
+  std::vector<int64_t> waits;
+  for (int i = 0; i < 3; ++i) {
+    const auto begin = std::chrono::steady_clock::now();
+    EXPECT_NE(OpenFails(port, "ZHANGWEI", "guess " + std::to_string(i)).find(wrong), std::string::npos);
+    waits.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - begin)
+                        .count());
+  }
+  EXPECT_GE(waits[0], 50);
+  EXPECT_GE(waits[1], 100);
+  EXPECT_GE(waits[2], 200);
+  EXPECT_EQ(OpenFails(port, "KV", PasswordOf("KV")), "");
+
+  const std::string required = "Log-in required";
+  const std::string noHash = "Log-in refused for user LIFANG";
+  const std::string unknown = "Log-in refused for user NOBODY";
+  struct Case {
+    std::string user, password, refusal;
+  };
+  for (const Case& c : {Case{"ZHANGWEI", "wrong one", wrong}, Case{"ZHANGWEI", "", wrong}, Case{"", "", required},
+                        Case{"LIFANG", PasswordOf("LIFANG"), noHash}, Case{"NOBODY", "x", unknown}}) {
+    const std::string refusal = OpenFails(port, c.user, c.password);
+    EXPECT_NE(refusal.find(c.refusal), std::string::npos) << c.user << ": " << refusal;
+  }
+  // The fourth failure on waited 400 ms, the later ones the most, 800 ms.
+  EXPECT_NE(server_->Errors().find("refused after 400 ms"), std::string::npos) << server_->Errors();
+  EXPECT_NE(server_->Errors().find("refused after 800 ms"), std::string::npos) << server_->Errors();
 }
 
 PELLOR_DB_BACKENDS(AppServerProcessTest);
