@@ -12,6 +12,7 @@
 #include "platform/dispatch/dispatch.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/errors.h"
+#include "platform/rtl/strutils.h"
 #include "platform/xml/xml.h"
 
 namespace suite::testing {
@@ -310,14 +311,39 @@ TEST_P(CounterTest, QueryUdfDataRunsTheNamedValueQueryWithItsValuesBound) {
   EXPECT_DOUBLE_EQ(udf("HRQ002", {Variant("1' OR '1'='1")})[0][0].AsFloat(), 0.6);
   EXPECT_TRUE(udf("", {}).IsEmpty());
 
+  // Values are counted strictly: the empty entry after the last ";" of a
+  // related-field list ("HRSMF.MF004;") is no value.
   EXPECT_EQ(ErrorOf([&] { udf("HRQ002", {}); }),
             "EDispatchError: QueryUDFData: the value query HRQ002 takes 1 values, not 0");
+  EXPECT_EQ(ErrorOf([&] { udf("HRQ002", {Variant("1"), Variant("")}); }),
+            "EDispatchError: QueryUDFData: the value query HRQ002 takes 1 values, not 2");
+  EXPECT_EQ(ErrorOf([&] { udf("HRQ001", {Variant("")}); }),
+            "EDispatchError: QueryUDFData: the value query HRQ001 takes 0 values, not 1");
   EXPECT_EQ(ErrorOf([&] { udf("HRQ999", {}); }), "EDispatchError: QueryUDFData: there is no value query named HRQ999");
   // A stored value query is client SQL too: it cannot write.
   writer_->Execute("INSERT INTO ADMTQ (TQ001, TQ003, TQ004, COMPANY) VALUES ('BAD', 'DELETE FROM HRSMF', 0, ?)",
                    {Variant(kCompanyA)});
   EXPECT_EQ(ErrorOf([&] { udf("BAD", {}); }).rfind("ESqlRefused", 0), 0u);
   EXPECT_EQ(writer_->QueryValue("SELECT COUNT(*) FROM HRSMF").AsInteger(), 26);
+}
+
+// Under that strict count each seeded user field's related fields, its
+// non-empty ";" entries, are exactly what its value query takes.
+TEST_P(CounterTest, EverySeededUserFieldSendsItsValueQueryTheValuesItTakes) {
+  std::unique_ptr<db::Cursor> fields = writer_->Query(
+      "SELECT ADMTL.TL006, ADMTL.TL012, ADMTQ.TQ004 FROM ADMTL JOIN ADMTQ ON ADMTQ.TQ001 = ADMTL.TL013 "
+      "AND ADMTQ.COMPANY = ADMTL.COMPANY WHERE ADMTL.TL013 <> ''");
+  int checked = 0;
+  while (fields->Next()) {
+    SCOPED_TRACE(fields->Value(0).AsString());
+    int related = 0;
+    for (const std::string& entry : pellor::SplitString(fields->Value(1).AsString(), ";")) {
+      if (!pellor::Trim(entry).empty()) ++related;
+    }
+    EXPECT_EQ(related, fields->Value(2).AsInteger());
+    ++checked;
+  }
+  EXPECT_EQ(checked, 2);
 }
 
 TEST_P(CounterTest, UserOptionsWrittenByTheOptionsDialogReadBack) {
