@@ -82,7 +82,10 @@ Variant GetBaseLimitedRecs(AppSession& session, pellor::VarArgs& args) {
   if (!wellFormed) Refuse("the key prefix '" + prefix + "' is not a name like M11_");
   const std::string condition = TextArgument(args[1], "the condition", session.clientCodePage);
 
-  const std::string tableName = session.Setting(prefix + "TABLE");
+  // The client qualifies its key condition with this configured name (the
+  // alias of its key fields), so the name is the table's name in the query:
+  // any letter case, blanks around it ignored.
+  const std::string tableName = pellor::Trim(session.Setting(prefix + "TABLE"));
   if (tableName.empty()) {
     throw pellor::EDatabaseError("Program '" + session.programId + "' has no table " + prefix + "TABLE configured");
   }

@@ -69,6 +69,18 @@ TEST_P(BaseLimitedTest, ALimitedUserIsAnsweredThePermittedKeysOfTheSelectedRows)
   EXPECT_EQ(all.keys[10], "C01   -1");
 }
 
+// The client qualifies the key fields of its condition with the configured
+// table name, as it is configured.
+TEST_P(BaseLimitedTest, TheConfiguredTableNameQualifiesTheKeyCondition) {
+  writer_->Execute("UPDATE ADMMS SET MS003 = ' hrsmf ' WHERE MS001 = 'PEVF07' AND MS002 = 'M11_TABLE'");
+  writer_->Execute("UPDATE ADMBL SET BL004 = 'HRSMF.MF004 = ''1''' WHERE BL001 = 'ZHAOLEI'");
+  Variant server = NewServer("ZHAOLEI");
+  Answer answer = Ask(server, Variant("M11_"), Variant("hrsmf.MF001 = 'C01' and hrsmf.MF004 = '1'"));
+  EXPECT_EQ(answer.count, 1);
+  EXPECT_EQ(answer.keys, std::vector<std::string>{"C01   -1"});
+  EXPECT_EQ(Ask(server, Variant("M11_"), Variant()).count, 11);
+}
+
 TEST_P(BaseLimitedTest, UsersWithoutALimitAreAnsweredMinusOne) {
   // ZHANGWEI's rights do not limit him; KV is limited by a rule of his
   // group only when his rights row says so.
