@@ -20,6 +20,8 @@ namespace {
 constexpr size_t kMaxCursors = 16;
 // Rows per page when a client asks for everything outstanding.
 constexpr int kAllPageRows = 1000;
+// The condition of an opening before the first data request.
+constexpr char kNoRows[] = "1 = 0";
 // Runs of a delta the backend broke off for a collision, before giving up.
 constexpr int kApplyAttempts = 4;
 
@@ -403,6 +405,7 @@ Variant TMainProvider::DataRequest(const Variant& data) {
   if (data.IsArray() && data.Dims() == 1 && data.Count() == 2 && !data[0].IsArray() && !data[1].IsArray()) {
     pendingCondition_ = ClientTextToUtf8(data[0], session_->clientCodePage);
     pendingOrder_ = ClientTextToUtf8(data[1], session_->clientCodePage);
+    requested_ = true;
     return Variant();
   }
   throw pellor::EDatabaseError("The provider does not understand this data request");
@@ -418,7 +421,10 @@ pellor::ProviderOpenResult TMainProvider::Open(const Variant& condition, const V
   spec.condition = ClientTextToUtf8(condition, session_->clientCodePage);
   spec.order = ClientTextToUtf8(order, session_->clientCodePage);
   if (pellor::Trim(spec.condition).empty() && pellor::Trim(spec.order).empty()) {
-    spec.condition = pendingCondition_;
+    // A program's grid stays empty until its user queries: before the first
+    // data request an opening that names nothing selects no row (and so
+    // GetRecCount answers 0), rather than the whole table.
+    spec.condition = requested_ ? pendingCondition_ : std::string(kNoRows);
     spec.order = pendingOrder_;
   }
   // A limited user reads only the rows of his limit, whatever he asks for;
@@ -498,6 +504,7 @@ void TMainProvider::Reset() {
   cursors_.Clear();
   pendingCondition_.clear();
   pendingOrder_.clear();
+  requested_ = false;
   lastQuery_ = Query{};
 }
 

@@ -5,6 +5,8 @@
 // Reading: the client's condition and order run through the SQL gateway,
 // read-only and confined to the session's company, and are read in keyset
 // pages (suite/db/keyset.h), so a packet costs the same wherever it starts.
+// Until the connection's first data request an opening without a condition
+// selects no row, so a program's grid starts empty.
 //
 // Writing: a delta is applied in one transaction on the trusted connection.
 // Every row is addressed by the session's company and its key; a modified or
@@ -78,6 +80,7 @@ class TMainProvider : public pellor::IProvider {
   CursorTable<OpenCursor> cursors_;
   std::string pendingCondition_;  // UTF-8
   std::string pendingOrder_;
+  bool requested_ = false;  // a data request arrived since Connect
   Query lastQuery_;
 };
 

@@ -165,6 +165,7 @@ struct RemoteClient {
     cds->SetName("cdsMain");
     cds->SetProviderName("pvdMain");
     cds->SetRemoteServer(socket);
+    cds->DataRequest(Variant::ArrayOf({Variant(""), Variant("")}));
   }
   void Edit(const char* number, const std::string& name) {
     ASSERT_TRUE(cds->Locate("MF001;MF004", Variant::ArrayOf({Variant(number), Variant("1")})));

@@ -28,19 +28,21 @@ using pellor::TComponent;
 using pellor::TLocalConnection;
 
 // A client's data module: a connection to the server and "cdsMain" on
-// "pvdMain".
+// "pvdMain", which has asked for every row (unless `queried` is false) as a
+// program does when its user queries.
 struct Client {
   std::unique_ptr<TComponent> owner = TComponent::CreateUnowned<TComponent>();
   TLocalConnection* connection;
   TClientDataSet* cds;
 
-  explicit Client(const Variant& server) {
+  explicit Client(const Variant& server, bool queried = true) {
     connection = TComponent::Create<TLocalConnection>(owner.get());
     connection->SetAppServer(server);
     cds = TComponent::Create<TClientDataSet>(owner.get());
     cds->SetName("cdsMain");
     cds->SetProviderName("pvdMain");
     cds->SetRemoteServer(connection);
+    if (queried) cds->DataRequest(Variant::ArrayOf({Variant(""), Variant("")}));
   }
   std::string Text(const char* field) { return cds->FieldByName(field)->AsString(); }
   bool Find(const char* number, const char* category) {
@@ -177,6 +179,29 @@ TEST_P(AppServerTest, TheMainProviderShowsTheFactorsOfTheCompanyOnly) {
   client.cds->Close();
   client.cds->Open();
   EXPECT_EQ(client.cds->RecordCount(), 22);
+}
+
+// A program's grid starts empty: until the connection's first data request
+// an opening that names no query selects nothing, and a new Connect starts
+// over.
+TEST_P(AppServerTest, TheMainProviderAnswersNoRowsBeforeTheFirstDataRequest) {
+  Variant server = NewServer("ZHANGWEI");
+  Client client(server, false);
+  client.cds->Open();
+  EXPECT_EQ(client.cds->RecordCount(), 0);
+  EXPECT_TRUE(client.cds->AllFetched());
+  EXPECT_EQ(DispatchCall(server, "GetRecCount").AsInteger(), 0);
+  client.cds->Close();
+  client.cds->DataRequest(Variant::ArrayOf({Variant(""), Variant("")}));
+  client.cds->Open();
+  EXPECT_EQ(client.cds->RecordCount(), 22);
+  EXPECT_EQ(DispatchCall(server, "GetRecCount").AsInteger(), 22);
+
+  ASSERT_EQ(DispatchCall(server, "Connect", {ConnectArgs("KV", kCompanyA)}).AsInteger(), 0);
+  client.cds->Close();
+  client.cds->Open();
+  EXPECT_EQ(client.cds->RecordCount(), 0);
+  EXPECT_EQ(DispatchCall(server, "GetRecCount").AsInteger(), 0);
 }
 
 TEST_P(AppServerTest, AConditionCannotWriteOrReachAnotherCompany) {
@@ -460,6 +485,7 @@ TEST(AppServerClass, RegisteredClassCreatesAndSeedsItsDatabase) {
     Variant server(pellor::CreateObject("ZevUD01E.Class1"));
     EXPECT_EQ(server.AsDispatch()->DispatchClassName(), kAppServerClassName);
     EXPECT_EQ(DispatchCall(server, "Connect", {ConnectArgs("KV", kCompanyA)}).AsInteger(), 0);
+    DispatchCall(server, pellor::kAsDataRequest, {Variant("pvdMain"), Variant::ArrayOf({Variant(""), Variant("")})});
     pellor::ProviderOpenResult opened = pellor::OpenResultFromVariant(
         DispatchCall(server, pellor::kAsOpen, {Variant("pvdMain"), Variant(), Variant(), Variant(-1)}));
     EXPECT_EQ(opened.packet.rows.Count(), 22);

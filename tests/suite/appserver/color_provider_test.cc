@@ -57,6 +57,8 @@ struct Client {
     connection->SetAppServer(server);
     main = Dataset("cdsMain", "pvdMain");
     colour = Dataset("cdsMainColor", "pvdColor");
+    // Every row, as a program asks once its user queries.
+    main->DataRequest(Variant::ArrayOf({Variant(""), Variant("")}));
   }
   TClientDataSet* Dataset(const char* name, const char* provider) {
     auto* cds = TComponent::Create<TClientDataSet>(owner.get());

@@ -171,6 +171,7 @@ TEST_F(ServerProfileTest, ABig5SiteStoresUtf8AndAnswersInBig5) {
   auto* cds = pellor::TComponent::Create<pellor::TClientDataSet>(owner.get());
   cds->SetProviderName("pvdMain");
   cds->SetRemoteServer(connection);
+  cds->DataRequest(Variant::ArrayOf({Variant(""), Variant("")}));
   cds->Open();
   ASSERT_TRUE(cds->Locate("MF001;MF004", Variant::ArrayOf({Variant("A03"), Variant("1")})));
   cds->Edit();
