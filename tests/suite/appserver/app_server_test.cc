@@ -101,9 +101,40 @@ TEST_P(AppServerTest, ConnectAcceptsOnlyKnownUsersAndCompanies) {
     EXPECT_EQ(DispatchCall(server, "Connect", {c.args}).AsInteger(), c.expected);
   }
   EXPECT_NO_THROW(DispatchCall(server, "SvrData"));
-  // A refused Connect ends the session that was open.
+  // A refused Connect ends the session that was open: every further call,
+  // the providers' included, is answered "not connected".
+  DispatchCall(server, pellor::kAsDataRequest, {Variant("pvdMain"), Variant::ArrayOf({Variant(""), Variant("")})});
+  pellor::ProviderOpenResult opened = pellor::OpenResultFromVariant(
+      DispatchCall(server, pellor::kAsOpen, {Variant("pvdMain"), Variant(), Variant(), Variant(0)}));
   EXPECT_EQ(DispatchCall(server, "Connect", {ConnectArgs("NOBODY", kCompanyA)}).AsInteger(), 2);
-  EXPECT_THROW(DispatchCall(server, "SvrData"), pellor::EDispatchError);
+  const Variant request = Variant::ArrayOf({Variant(""), Variant("")});
+  struct Call {
+    const char* method;
+    std::vector<Variant> args;
+  } calls[] = {
+      {"SvrData", {}},
+      {"WhatIs", {Variant("TODAY")}},
+      {"GetRecCount", {}},
+      {"SetTopRow", {Variant(3)}},
+      {"GetFormat", {Variant(kCompanyA), Variant("PEVF07")}},
+      {"GetBaseLimitedRecs", {Variant("M11_"), Variant(""), Variant(0)}},
+      {"LoadTable", {Variant::ArrayOf({Variant("KV"), Variant("PEVF07")})}},
+      {pellor::kAsGetFieldDefs, {Variant("pvdMain")}},
+      {pellor::kAsDataRequest, {Variant("pvdMain"), request}},
+      {pellor::kAsOpen, {Variant("pvdMain"), Variant(), Variant(), Variant(-1)}},
+      {pellor::kAsGetRecordCount, {Variant("pvdMain"), Variant(opened.cursor)}},
+      {pellor::kAsOpen, {Variant("pvdColor"), Variant(), Variant(), Variant(-1)}},
+      {pellor::kAsOpen, {Variant("pvdConSave"), Variant(), Variant(), Variant(-1)}},
+  };
+  for (const Call& call : calls) {
+    SCOPED_TRACE(call.method);
+    try {
+      DispatchCall(server, call.method, call.args);
+      ADD_FAILURE() << "answered after a refused Connect";
+    } catch (const pellor::EDispatchError& e) {
+      EXPECT_STREQ(e.what(), "not connected");
+    }
+  }
 }
 
 TEST_P(AppServerTest, SvrDataAndWhatIsDescribeTheProgramAndTheUser) {
