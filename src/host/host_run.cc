@@ -18,6 +18,7 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/platform.h"
 #include "platform/ui/server_login.h"
+#include "suite/appserver/app_server.h"
 #include "suite/workcenter/work_center.h"
 
 namespace tamlo {
@@ -401,6 +402,11 @@ int RunProgram(const HostOptions& options) {
   // The program's socket connections log in to a network server with the
   // profile's user and password, or ask for them once.
   pellor::TSocketConnection::SetCredentialSource(pellor::ProfileCredentialSource(ReadPackageFolders().iniFileName));
+  // A program whose site names the local address creates its application
+  // and look-up servers by class name in this process: they serve the
+  // database under the settings store's ServerPath, as the manager does.
+  // A registration made before (by a test, say) is kept.
+  if (!pellor::IsClassRegistered(suite::kAppServerClassName)) suite::RegisterSuiteClasses(suite::AppServerOptions{});
   ProgramHost host(options);
   return host.RunMain(getController, platform);
 }

@@ -405,6 +405,30 @@ expect lblWindow Caption "characters ☆ group 2"
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
 }
 
+// The site's address is this machine, so a program creates its application
+// server by class name in tamlo's own process, on the site's database: the
+// grid's query finds no row until the program asks for some. A user the
+// server refuses gets "not connected" for everything after.
+TEST_F(TamloScriptTest, ServesTheApplicationServerInItsOwnProcess) {
+  const fs::path site = root_ / "site";
+  ASSERT_NO_FATAL_FAILURE(InitSite(site));
+  struct Case {
+    const char* user;
+    const char* caption;
+  } cases[] = {
+      {"KV", "connect 0, rows 0 of 0, then 11 of 11 from A01, look-up server"},
+      {"DS", "connect 2, not connected"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.user);
+    WriteFile(root_ / "s.txt", std::string("click btnServer\nexpect lblServer Caption \"") + c.caption + "\"\n");
+    RunResult run = tamlo_test::RunTamlo(
+        site / "registry.ini", root_,
+        {"--program", "TESTPRG", "--user", c.user, "--company", "CSOqrl54", "--script", "s.txt"});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  }
+}
+
 // The machine code page follows the site: under a UTF-8 locale a control
 // with the default character set still edits whole Chinese characters, so
 // selecting the first character and typing over it replaces the character.

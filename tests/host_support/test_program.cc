@@ -28,6 +28,7 @@
 #include "module/entry/mt_controller.h"
 #include "module/entry/program_form_protocol.h"
 #include "platform/classes/properties.h"
+#include "platform/dispatch/class_factory.h"
 #include "platform/dispatch/dispatch.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/strutils.h"
@@ -340,7 +341,11 @@ class TfrmTestProgram : public pellor::TForm, public pevf::IProgramForm {
     chars->SetCaption("Characters...");
     chars->OnClick = [this](pellor::TObject*) { RunCharacters(); };
     lblWindow_ = Place<pellor::TLabel>(this, this, "lblWindow", 712);
-    SetBounds(0, 0, 640, 780);
+    auto* server = Place<pellor::TButton>(this, this, "btnServer", 744);
+    server->SetCaption("Server");
+    server->OnClick = [this](pellor::TObject*) { RunServer(); };
+    lblServer_ = Place<pellor::TLabel>(this, this, "lblServer", 776);
+    SetBounds(0, 0, 640, 812);
   }
 
   // The common phrases, with the name edit's text to start from; and the
@@ -382,6 +387,41 @@ class TfrmTestProgram : public pellor::TForm, public pevf::IProgramForm {
     }
     pellor::Variant row = result[0];
     lblLookup_->SetCaption(pellor::VarToStr(row[0]) + " " + pellor::VarToStr(row[1]));
+  }
+
+  // The application server a program creates for the site's own address:
+  // created by class name in this process, connected for PEVF07, then the
+  // main provider's rows before and after a data request.
+  void RunServer() {
+    std::string text;
+    // The provider protocol by its method names: its header is the data
+    // layer's, which a form of controls does not include.
+    auto rowsOpened = [](const pellor::Variant& appServer) {
+      pellor::VarArgs open{pellor::Variant("pvdMain"), pellor::Variant(), pellor::Variant(), pellor::Variant(-1)};
+      return pellor::DispatchInvoke(appServer, "AS_Open", open)[2];
+    };
+    auto recordCount = [](const pellor::Variant& appServer) {
+      pellor::VarArgs none;
+      return pellor::VarToStr(pellor::DispatchInvoke(appServer, "GetRecCount", none));
+    };
+    try {
+      pellor::Variant appServer(pellor::CreateObject("ZEVUD01E.Class1"));
+      pellor::VarArgs connect{pellor::Variant::ArrayOf(
+          {"PEVF07", info_.userID, info_.companyID, "", true, "N"})};
+      text = "connect " + pellor::VarToStr(pellor::DispatchInvoke(appServer, "Connect", connect));
+      pellor::Variant rows = rowsOpened(appServer);
+      text += ", rows " + std::to_string(rows.Count()) + " of " + recordCount(appServer);
+      pellor::VarArgs request{pellor::Variant("pvdMain"), pellor::Variant::ArrayOf({"MF004 = '1'", "MF001"})};
+      pellor::DispatchInvoke(appServer, "AS_DataRequest", request);
+      rows = rowsOpened(appServer);
+      text += ", then " + std::to_string(rows.Count()) + " of " + recordCount(appServer) + " from " +
+              pellor::VarToStr(rows[0][0]);
+      pellor::CreateObject("F2WindowS.Class1");
+      text += ", look-up server";
+    } catch (const std::exception& error) {
+      text += (text.empty() ? "" : ", ") + std::string(error.what());
+    }
+    lblServer_->SetCaption(text);
   }
 
   void RunCalculator() {
@@ -458,6 +498,7 @@ class TfrmTestProgram : public pellor::TForm, public pevf::IProgramForm {
   pellor::TLabel* lblLookup_ = nullptr;
   pellor::TLabel* lblCalc_ = nullptr;
   pellor::TLabel* lblWindow_ = nullptr;
+  pellor::TLabel* lblServer_ = nullptr;
   pevf::TFormNotifyEvent onShow_;
   pevf::TFormNotifyEvent onHide_;
   pevf::TFormCloseEvent onClose_;
