@@ -422,9 +422,9 @@ TEST_F(TamloScriptTest, ServesTheApplicationServerInItsOwnProcess) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.user);
     WriteFile(root_ / "s.txt", std::string("click btnServer\nexpect lblServer Caption \"") + c.caption + "\"\n");
-    RunResult run = tamlo_test::RunTamlo(
-        site / "registry.ini", root_,
-        {"--program", "TESTPRG", "--user", c.user, "--company", "CSOqrl54", "--script", "s.txt"});
+    RunResult run =
+        tamlo_test::RunTamlo(site / "registry.ini", root_,
+                             {"--program", "TESTPRG", "--user", c.user, "--company", "CSOqrl54", "--script", "s.txt"});
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
   }
 }

@@ -406,8 +406,7 @@ class TfrmTestProgram : public pellor::TForm, public pevf::IProgramForm {
     };
     try {
       pellor::Variant appServer(pellor::CreateObject("ZEVUD01E.Class1"));
-      pellor::VarArgs connect{pellor::Variant::ArrayOf(
-          {"PEVF07", info_.userID, info_.companyID, "", true, "N"})};
+      pellor::VarArgs connect{pellor::Variant::ArrayOf({"PEVF07", info_.userID, info_.companyID, "", true, "N"})};
       text = "connect " + pellor::VarToStr(pellor::DispatchInvoke(appServer, "Connect", connect));
       pellor::Variant rows = rowsOpened(appServer);
       text += ", rows " + std::to_string(rows.Count()) + " of " + recordCount(appServer);
