@@ -36,7 +36,8 @@ pellor::Variant ClientRow(const db::Cursor& cursor, int codePage) {
 
 ConfiguredTable ReadConfiguredTable(const AppSession& session) {
   session.RequireConnected();
-  const std::string name = session.Setting("M11_TABLE");
+  // Read as GetBaseLimitedRecs reads it, so both agree on a name typed with blanks around it.
+  const std::string name = pellor::Trim(session.Setting("M11_TABLE"));
   if (name.empty()) {
     throw pellor::EDatabaseError("Program '" + session.programId + "' has no main table configured (M11_TABLE)");
   }

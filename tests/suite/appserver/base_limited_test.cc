@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "server_test_support.h"
+#include "platform/db/provider.h"
 #include "platform/dispatch/dispatch.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/errors.h"
@@ -79,6 +80,10 @@ TEST_P(BaseLimitedTest, TheConfiguredTableNameQualifiesTheKeyCondition) {
   EXPECT_EQ(answer.count, 1);
   EXPECT_EQ(answer.keys, std::vector<std::string>{"C01   -1"});
   EXPECT_EQ(Ask(server, Variant("M11_"), Variant()).count, 11);
+  // The main provider reads the same name the same way.
+  pellor::ProviderOpenResult opened = pellor::OpenResultFromVariant(pellor::DispatchCall(
+      server, pellor::kAsOpen, {Variant("pvdMain"), Variant("MF001 = 'C01'"), Variant(), Variant(-1)}));
+  EXPECT_EQ(opened.packet.rows.Count(), 1);
 }
 
 TEST_P(BaseLimitedTest, UsersWithoutALimitAreAnsweredMinusOne) {
