@@ -2,18 +2,26 @@
 // "pvdMain" (in process: gateway, confinement view, keyset pages, code-page
 // conversion, packets as Variants) against the same keyset statement run
 // straight on SQLite: the first packet, the last packet and the full fetch,
-// with the ratio of the two sides.
+// with the ratio of the two sides. The first packet is also read through a
+// real tamlo-appserver over loopback TCP, as a networked client reads it.
 //
-//   cmake --build build --target fetch_bench && build/bin/fetch_bench
+//   scripts/bench.sh fetch_bench
 //
 // Packets of 40 rows for the first and the last packet (what a grid asks
 // for), packets of 1000 for the full fetch. The first packet is the median of
 // 21 openings; the last packet is the final call of a walk through all
-// packets. The database is built once in a temporary folder (about 15 s) and
+// packets. The database is built once in a temporary folder (about 15 s; the whole run takes about a minute) and
 // removed at the end.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -21,8 +29,10 @@
 
 #include "platform/db/provider.h"
 #include "platform/dispatch/dispatch.h"
+#include "platform/dispatch/remote.h"
 #include "suite/appserver/app_server.h"
 #include "suite/db/database.h"
+#include "suite/db/user_password.h"
 
 namespace {
 
@@ -33,6 +43,10 @@ constexpr int kRows = 1000000;
 constexpr int kPacket = 40;
 constexpr int kBulkPacket = 1000;
 constexpr const char* kCompany = "CSOqrl54";
+constexpr const char* kUser = "ZHANGWEI";
+constexpr const char* kPassword = "bench password";
+constexpr int kFirstPacketRuns = 21;
+constexpr int kWalks = 3;
 
 double MicrosSince(Clock::time_point start) {
   return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
@@ -113,6 +127,106 @@ Walk WalkDirect(suite::db::Connection& db, int packet) {
   return walk;
 }
 
+// Connects `server` as a program's user and queries every row, as the user
+// does before the grid fills: until then an opening selects nothing.
+void ConnectAndQueryAll(const Variant& server) {
+  pellor::DispatchCall(server, "Connect",
+                       {Variant::ArrayOf({Variant("PEVF07"), Variant(kUser), Variant(kCompany), Variant(kCompany),
+                                          Variant("True"), Variant("N")})});
+  pellor::DispatchCall(server, pellor::kAsDataRequest,
+                       {Variant("pvdMain"), Variant::ArrayOf({Variant(""), Variant("")})});
+}
+
+// The first packet, opened and closed again `runs` times on `server`.
+std::vector<double> FirstPackets(const Variant& server, int runs) {
+  std::vector<double> micros;
+  for (int i = 0; i < runs; ++i) {
+    auto start = Clock::now();
+    pellor::ProviderOpenResult open = pellor::OpenResultFromVariant(pellor::DispatchCall(
+        server, pellor::kAsOpen, {Variant("pvdMain"), Variant(""), Variant(""), Variant(kPacket)}));
+    micros.push_back(MicrosSince(start));
+    if (open.packet.rows.Count() != kPacket) {
+      // A packet short of rows would time less work than the direct side does.
+      std::fprintf(stderr, "the first packet holds %d rows, not %d\n", static_cast<int>(open.packet.rows.Count()),
+                   kPacket);
+      std::exit(1);
+    }
+    pellor::DispatchCall(server, pellor::kAsClose, {Variant("pvdMain"), Variant(open.cursor)});
+  }
+  return micros;
+}
+
+// tamlo-appserver on a free loopback port over the benchmark's server root,
+// stopped with the object. Its messages go to appserver.err in that root.
+class AppServerProcess {
+ public:
+  explicit AppServerProcess(const std::filesystem::path& root) {
+    int out[2];
+    if (pipe(out) != 0) return;
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(out[1], 1);
+      const int err = open((root / "appserver.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (err >= 0) dup2(err, 2);
+      close(out[0]);
+      const std::string rootText = root.string();
+      execl(TAMLO_APPSERVER_FILE, TAMLO_APPSERVER_FILE, "--server-root", rootText.c_str(), "--port", "0",
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(out[1]);
+    out_ = out[0];
+  }
+  ~AppServerProcess() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (out_ >= 0) close(out_);
+  }
+
+  // The port of its "listening on 127.0.0.1:PORT" line; 0 when it ended or
+  // said nothing of the kind within a minute.
+  int WaitUntilListening() {
+    std::string line;
+    const auto deadline = Clock::now() + std::chrono::seconds(60);
+    while (out_ >= 0 && Clock::now() < deadline) {
+      pollfd ready{out_, POLLIN, 0};
+      if (poll(&ready, 1, 200) <= 0) continue;
+      char ch;
+      if (read(out_, &ch, 1) != 1) return 0;
+      if (ch != '\n') {
+        line += ch;
+        continue;
+      }
+      if (line.rfind("listening on 127.0.0.1:", 0) == 0) return std::stoi(line.substr(line.rfind(':') + 1));
+      line.clear();
+    }
+    return 0;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int out_ = -1;
+};
+
+// Each figure of `walk` the median of `runs` walks.
+template <typename WalkOnce>
+Walk MedianWalk(int runs, WalkOnce walkOnce) {
+  std::vector<double> first, last, total;
+  Walk walk;
+  for (int i = 0; i < runs; ++i) {
+    walk = walkOnce();
+    first.push_back(walk.firstMicros);
+    last.push_back(walk.lastMicros);
+    total.push_back(walk.totalMicros);
+  }
+  walk.firstMicros = Median(first);
+  walk.lastMicros = Median(last);
+  walk.totalMicros = Median(total);
+  return walk;
+}
+
 }  // namespace
 
 int main() {
@@ -136,19 +250,12 @@ int main() {
       }
       transaction.Commit();
     }
-    pellor::DispatchCall(server, "Connect",
-                         {Variant::ArrayOf({Variant("PEVF07"), Variant("ZHANGWEI"), Variant(kCompany),
-                                            Variant(kCompany), Variant("True"), Variant("N")})});
+    ConnectAndQueryAll(server);
 
-    std::vector<double> providerFirst, directFirst;
-    for (int i = 0; i < 21; ++i) {
-      auto start = Clock::now();
-      pellor::ProviderOpenResult open = pellor::OpenResultFromVariant(pellor::DispatchCall(
-          server, pellor::kAsOpen, {Variant("pvdMain"), Variant(""), Variant(""), Variant(kPacket)}));
-      providerFirst.push_back(MicrosSince(start));
-      pellor::DispatchCall(server, pellor::kAsClose, {Variant("pvdMain"), Variant(open.cursor)});
+    std::vector<double> providerFirst = FirstPackets(server, kFirstPacketRuns), directFirst;
+    for (int i = 0; i < kFirstPacketRuns; ++i) {
       auto direct = writer->Prepare("SELECT * FROM HRSMF WHERE COMPANY = ? ORDER BY MF001, MF004 LIMIT ?");
-      start = Clock::now();
+      auto start = Clock::now();
       direct->BindAll({Variant(kCompany), Variant(kPacket + 1)});
       auto cursor = direct->Query();
       while (cursor->Next()) {
@@ -156,14 +263,38 @@ int main() {
       }
       directFirst.push_back(MicrosSince(start));
     }
-    Walk providerWalk = WalkProvider(server, kPacket);
-    Walk directWalk = WalkDirect(*writer, kPacket);
-    Walk providerBulk = WalkProvider(server, kBulkPacket);
-    Walk directBulk = WalkDirect(*writer, kBulkPacket);
+
+    Walk providerWalk = MedianWalk(kWalks, [&] { return WalkProvider(server, kPacket); });
+    Walk directWalk = MedianWalk(kWalks, [&] { return WalkDirect(*writer, kPacket); });
+    Walk providerBulk = MedianWalk(kWalks, [&] { return WalkProvider(server, kBulkPacket); });
+    Walk directBulk = MedianWalk(kWalks, [&] { return WalkDirect(*writer, kBulkPacket); });
+    // The same first packet from a networked client: a log-in, the server
+    // object, then one request and one answer per packet.
+    std::vector<double> remoteFirst;
+    {
+      suite::db::SetUserPassword(*writer, kUser, kPassword, pellor::kMinPasswordIterations);
+      AppServerProcess process(dir);
+      const int port = process.WaitUntilListening();
+      if (port > 0) {
+        auto connection = pellor::TRemoteConnection::Open("127.0.0.1", port);
+        connection->LogIn(kUser, kPassword);
+        Variant remote(connection->CreateServerObject("ZEVUD01E.Class1"));
+        ConnectAndQueryAll(remote);
+        remoteFirst = FirstPackets(remote, kFirstPacketRuns);
+        remote = Variant();
+        connection->Close();
+      } else {
+        std::fprintf(stderr, "tamlo-appserver did not start; see %s\n", (dir / "appserver.err").c_str());
+      }
+    }
 
     std::printf("HRSMF rows read: provider %ld, direct %ld\n", providerBulk.rows, directBulk.rows);
     std::printf("first packet (%d rows): provider %8.0f us, direct %8.0f us, ratio %.2f\n", kPacket,
                 Median(providerFirst), Median(directFirst), Median(providerFirst) / Median(directFirst));
+    if (!remoteFirst.empty()) {
+      std::printf("first packet (%d rows) over loopback TCP: provider %8.0f us, direct %8.0f us, ratio %.2f\n", kPacket,
+                  Median(remoteFirst), Median(directFirst), Median(remoteFirst) / Median(directFirst));
+    }
     std::printf("last packet  (%d rows): provider %8.0f us, direct %8.0f us, ratio %.2f\n", kPacket,
                 providerWalk.lastMicros, directWalk.lastMicros, providerWalk.lastMicros / directWalk.lastMicros);
     std::printf("full fetch (packets of %d): provider %6.2f s, direct %6.2f s, ratio %.2f\n", kBulkPacket,

@@ -3,18 +3,29 @@
 // in-process TAppServer (delta decoding, code-page conversion, key and
 // company checks, a savepoint per row, one transaction per apply), and by a
 // prepared INSERT in one transaction per batch straight on SQLite. Batches of
-// 1 and 100 rows; the ratio of the two rates is printed at the end.
+// 1 and 100 rows, each benchmark repeated five times; the medians of the
+// wall-clock rates and their ratio are printed at the end (CPU time would
+// leave out the waits for the disk that both sides pay).
+//
+//   scripts/bench.sh save_bench
+//
+// Google Benchmark's warning "Library was built as DEBUG" speaks of the
+// system's libbenchmark, not of this program, which scripts/bench.sh builds
+// in Release.
 //
 // Each side writes to a SQLite file of its own in a temporary folder,
 // removed at the end.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "platform/db/provider.h"
 #include "platform/dispatch/dispatch.h"
@@ -72,10 +83,27 @@ Fixture& TheFixture() {
   return fixture;
 }
 
-// Rows per second of the last run of each benchmark, by kind and batch.
-std::map<std::pair<std::string, int>, double>& Rates() {
-  static std::map<std::pair<std::string, int>, double> rates;
+constexpr int kRepetitions = 5;
+
+// Iterations and rows per second of every run of each benchmark, by kind and
+// batch: the runs that size the iteration count first, then the repetitions.
+std::map<std::pair<std::string, int>, std::vector<std::pair<int64_t, double>>>& Rates() {
+  static std::map<std::pair<std::string, int>, std::vector<std::pair<int64_t, double>>> rates;
   return rates;
+}
+
+// The median rate of the repetitions, which all run the final, largest
+// iteration count; the sizing runs before them run fewer.
+double MedianOfRepetitions(const std::vector<std::pair<int64_t, double>>& runs, size_t* count) {
+  int64_t iterations = 0;
+  for (const auto& run : runs) iterations = std::max(iterations, run.first);
+  std::vector<double> rates;
+  for (const auto& run : runs) {
+    if (run.first == iterations) rates.push_back(run.second);
+  }
+  std::sort(rates.begin(), rates.end());
+  *count = rates.size();
+  return rates[rates.size() / 2];
 }
 
 void ApplyThroughProvider(benchmark::State& state) {
@@ -100,7 +128,7 @@ void ApplyThroughProvider(benchmark::State& state) {
     rows += batch;
   }
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  Rates()[{"apply", batch}] = rows / seconds;
+  Rates()[{"apply", batch}].emplace_back(state.iterations(), rows / seconds);
   state.SetItemsProcessed(rows);
 }
 
@@ -121,12 +149,22 @@ void DirectInsert(benchmark::State& state) {
     rows += batch;
   }
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  Rates()[{"direct", batch}] = rows / seconds;
+  Rates()[{"direct", batch}].emplace_back(state.iterations(), rows / seconds);
   state.SetItemsProcessed(rows);
 }
 
-BENCHMARK(ApplyThroughProvider)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond);
-BENCHMARK(DirectInsert)->Arg(1)->Arg(100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(ApplyThroughProvider)
+    ->Arg(1)
+    ->Arg(100)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true);
+BENCHMARK(DirectInsert)
+    ->Arg(1)
+    ->Arg(100)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(kRepetitions)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace
 
@@ -139,8 +177,12 @@ int main(int argc, char** argv) {
     auto apply = Rates().find({"apply", batch});
     auto direct = Rates().find({"direct", batch});
     if (apply == Rates().end() || direct == Rates().end()) continue;
-    std::printf("batch %3d: provider apply %.0f rows/s, direct INSERT %.0f rows/s, apply/direct %.3f\n", batch,
-                apply->second, direct->second, apply->second / direct->second);
+    size_t applyRuns = 0, directRuns = 0;
+    const double applyRate = MedianOfRepetitions(apply->second, &applyRuns);
+    const double directRate = MedianOfRepetitions(direct->second, &directRuns);
+    std::printf("batch %3d: provider apply %.0f rows/s, direct INSERT %.0f rows/s, apply/direct %.3f"
+                " (medians of %zu, %zu runs)\n",
+                batch, applyRate, directRate, applyRate / directRate, applyRuns, directRuns);
   }
   return 0;
 }
