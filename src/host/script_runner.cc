@@ -64,17 +64,7 @@ void THostPlatform::RunModalLoop(pellor::IModalWindow& window) {
     return;
   }
   // The headless loop, with the script as its only source of user actions.
-  pellor::TModalWindowWatch watch(window);
-  for (;;) {
-    if (watch.Gone()) return;
-    if (window.ModalResult() != pellor::kModalNone) {
-      if (window.ConfirmModalEnd() || watch.Gone() || window.ModalResult() != pellor::kModalNone) break;
-    }
-    pellor::ProcessPostedMessages();
-    if (watch.Gone()) return;
-    if (window.ModalResult() != pellor::kModalNone) continue;
-    runner_->RunModal(window);
-  }
+  RunModalSteps(window, [&] { runner_->RunModal(window); });
 }
 
 // ---- ScriptRunner ----------------------------------------------------------------------

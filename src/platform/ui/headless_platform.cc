@@ -100,6 +100,19 @@ void THeadlessPlatform::RunModalLoop(IModalWindow& window) {
   modalWindows_.push_back(name);
   windowLog_.push_back("modal " + name);
   bool defaultRanLast = false;
+  RunModalSteps(window, [&] {
+    bool isDefault = false;
+    ModalAction action = NextModalAction(window, isDefault);
+    if (!action || (isDefault && defaultRanLast)) {
+      throw Exception("Headless modal loop of " + name +
+                      ": no scripted action left, and nothing else can end the loop");
+    }
+    defaultRanLast = isDefault;
+    action(window);
+  });
+}
+
+void THeadlessPlatform::RunModalSteps(IModalWindow& window, const std::function<void()>& act) {
   TModalWindowWatch watch(window);
   for (;;) {
     if (watch.Gone()) return;
@@ -111,14 +124,7 @@ void THeadlessPlatform::RunModalLoop(IModalWindow& window) {
     ProcessPostedMessages();
     if (watch.Gone()) return;
     if (window.ModalResult() != kModalNone) continue;
-    bool isDefault = false;
-    ModalAction action = NextModalAction(window, isDefault);
-    if (!action || (isDefault && defaultRanLast)) {
-      throw Exception("Headless modal loop of " + name +
-                      ": no scripted action left, and nothing else can end the loop");
-    }
-    defaultRanLast = isDefault;
-    action(window);
+    act();
   }
 }
 

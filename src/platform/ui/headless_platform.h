@@ -133,6 +133,11 @@ class THeadlessPlatform : public Platform {
   // Forgets the record and the queues.
   void Reset();
 
+ protected:
+  // The loop of RunModalLoop: posted messages first, then `act` whenever the
+  // window still has no result, until the window confirms its end or is gone.
+  static void RunModalSteps(IModalWindow& window, const std::function<void()>& act);
+
  private:
   ModalAction NextModalAction(const IModalWindow& window, bool& isDefault);
 

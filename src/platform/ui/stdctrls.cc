@@ -110,6 +110,39 @@ bool DeleteStep(const std::string& text, const TTextSelection& sel, bool forward
   return true;
 }
 
+// Sets an edit's unit of undo back to a single edit when the key that made
+// it is done.
+template <class Unit>
+struct EndOfEditUnit {
+  Unit& unit;
+  ~EndOfEditUnit() { unit = Unit::kSingle; }
+};
+
+// The clipboard, select-all and undo keys an edit and a combo box's edit
+// part share: Ctrl+C / Ctrl+Ins, Ctrl+X / Shift+Del, Ctrl+V / Shift+Ins,
+// Ctrl+A, Ctrl+Z.
+enum class EditingKey : uint8_t { kNone, kCopy, kCut, kPaste, kSelectAll, kUndo };
+
+EditingKey EditingKeyOf(uint16_t key, TShiftState shift) {
+  const bool ctrl = shift.Contains(ssCtrl);
+  const bool shifted = shift.Contains(ssShift);
+  if (shift.Contains(ssAlt)) return EditingKey::kNone;
+  if (ctrl && !shifted) {
+    switch (key) {
+      case 'C':
+      case VK_INSERT: return EditingKey::kCopy;
+      case 'X': return EditingKey::kCut;
+      case 'V': return EditingKey::kPaste;
+      case 'A': return EditingKey::kSelectAll;
+      case 'Z': return EditingKey::kUndo;
+      default: return EditingKey::kNone;
+    }
+  }
+  if (shifted && !ctrl && key == VK_INSERT) return EditingKey::kPaste;
+  if (shifted && !ctrl && key == VK_DELETE) return EditingKey::kCut;
+  return EditingKey::kNone;
+}
+
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // Where Ctrl+Right (forward) or Ctrl+Left takes the caret: to the start of
@@ -446,27 +479,13 @@ void TCustomEdit::Undo() {
 }
 
 bool TCustomEdit::HandleEditingKey(uint16_t key, TShiftState shift) {
-  const bool ctrl = shift.Contains(ssCtrl);
-  const bool shifted = shift.Contains(ssShift);
-  if (shift.Contains(ssAlt)) return false;
-  if (ctrl && !shifted) {
-    switch (key) {
-      case 'C':
-      case VK_INSERT: CopyToClipboard(); return true;
-      case 'X': CutToClipboard(); return true;
-      case 'V': PasteFromClipboard(); return true;
-      case 'A': SelectAll(); return true;
-      case 'Z': Undo(); return true;
-      default: return false;
-    }
-  }
-  if (shifted && !ctrl && key == VK_INSERT) {
-    PasteFromClipboard();
-    return true;
-  }
-  if (shifted && !ctrl && key == VK_DELETE) {
-    CutToClipboard();
-    return true;
+  switch (EditingKeyOf(key, shift)) {
+    case EditingKey::kCopy: CopyToClipboard(); return true;
+    case EditingKey::kCut: CutToClipboard(); return true;
+    case EditingKey::kPaste: PasteFromClipboard(); return true;
+    case EditingKey::kSelectAll: SelectAll(); return true;
+    case EditingKey::kUndo: Undo(); return true;
+    case EditingKey::kNone: return false;
   }
   return false;
 }
@@ -546,10 +565,7 @@ void TCustomEdit::HandleKeyDown(uint16_t& key, TShiftState shift) {
       Refuse();
       return;
     }
-    struct UnitScope {
-      EditUnit& unit;
-      ~UnitScope() { unit = EditUnit::kSingle; }
-    } scope{editUnit_};
+    EndOfEditUnit<EditUnit> scope{editUnit_};
     editUnit_ = EditUnit::kDeleting;
     ApplyEdit(step.text, step.anchor, step.caret, true);
     return;
@@ -564,10 +580,7 @@ void TCustomEdit::HandleKeyPress(char& key) {
   const auto c = static_cast<unsigned char>(key);
   // Whatever the key does to the text is of its kind for undo, also when
   // a handler of OnChange raises.
-  struct UnitScope {
-    EditUnit& unit;
-    ~UnitScope() { unit = EditUnit::kSingle; }
-  } scope{editUnit_};
+  EndOfEditUnit<EditUnit> scope{editUnit_};
   if (pendingLead_ >= 0) {
     const std::string pair{static_cast<char>(pendingLead_), key};
     pendingLead_ = -1;
@@ -1074,24 +1087,21 @@ void TCustomComboBox::HandleKeyDown(uint16_t& key, TShiftState shift) {
 }
 
 bool TCustomComboBox::EditPartClipboardKey(uint16_t key, TShiftState shift) {
-  const bool ctrl = shift.Contains(ssCtrl) && !shift.Contains(ssShift) && !shift.Contains(ssAlt);
-  const bool shifted = shift.Contains(ssShift) && !shift.Contains(ssCtrl) && !shift.Contains(ssAlt);
-  const bool copy = ctrl && (key == 'C' || key == VK_INSERT);
-  const bool cut = (ctrl && key == 'X') || (shifted && key == VK_DELETE);
-  const bool paste = (ctrl && key == 'V') || (shifted && key == VK_INSERT);
-  if (ctrl && key == 'A') {
+  const EditingKey what = EditingKeyOf(key, shift);
+  // The edit part keeps no undo.
+  if (what == EditingKey::kNone || what == EditingKey::kUndo) return false;
+  if (what == EditingKey::kSelectAll) {
     SetSelection(0, Size(Text()));
     return true;
   }
-  if (!copy && !cut && !paste) return false;
-  if (paste) {
+  if (what == EditingKey::kPaste) {
     const std::string text = WideToAnsi(CurrentPlatform().ClipboardText(), CodePage());
     if (!text.empty()) UserTypeIntoEdit(text.substr(0, text.find_first_of("\r\n")));
     return true;
   }
   if (SelLength() == 0) return true;
   const std::string selected = Text().substr(SelStart(), SelLength());
-  if (cut) {
+  if (what == EditingKey::kCut) {
     if (!EditCanModify()) {
       Refuse();
       return true;
