@@ -11,7 +11,6 @@
 #include <optional>
 #include <vector>
 
-#include "platform/rtl/codepage.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/strutils.h"
 
@@ -20,28 +19,6 @@ namespace pellor {
 namespace {
 
 constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
-
-// Names compare without ASCII case, but the second byte of a double-byte
-// character (code pages 936 and 950, lead bytes 0x81-0xFE) may be an ASCII
-// letter and must match exactly: folding it would make two different Chinese
-// names equal.
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  size_t length = 1;
-  for (size_t i = 0; i < a.size(); i += length) {
-    length = CharLengthAt(a, i, kCodePageAnyDoubleByte);
-    if (length == 2) {
-      if (a.substr(i, 2) != b.substr(i, 2)) return false;
-      continue;
-    }
-    unsigned char x = static_cast<unsigned char>(a[i]);
-    unsigned char y = static_cast<unsigned char>(b[i]);
-    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 'a' + 'A');
-    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 'a' + 'A');
-    if (x != y) return false;
-  }
-  return true;
-}
 
 struct Line {
   enum class Kind { kBlank, kComment, kSection, kKey, kMalformed };
@@ -129,7 +106,7 @@ struct Document {
   std::vector<std::pair<size_t, size_t>> Occurrences(std::string_view section) const {
     std::vector<std::pair<size_t, size_t>> ranges;
     for (size_t i = 0; i < lines.size(); ++i) {
-      if (lines[i].kind != Line::Kind::kSection || !SameName(lines[i].name, section)) continue;
+      if (lines[i].kind != Line::Kind::kSection || !SameText(lines[i].name, section)) continue;
       size_t end = i + 1;
       while (end < lines.size() && lines[end].kind != Line::Kind::kSection) ++end;
       ranges.emplace_back(i, end);
@@ -152,7 +129,7 @@ struct Document {
   // The first line of the key (the one a reader sees), if any.
   const Line* Find(std::string_view section, std::string_view key) const {
     for (size_t i : KeyLines(section)) {
-      if (SameName(lines[i].name, key)) return &lines[i];
+      if (SameText(lines[i].name, key)) return &lines[i];
     }
     return nullptr;
   }
@@ -314,7 +291,7 @@ void TIniFile::ReadSections(TStringList& sections) const {
   for (const Line& line : doc.lines) {
     if (line.kind != Line::Kind::kSection) continue;
     bool known = false;
-    for (const std::string& name : seen) known = known || SameName(name, line.name);
+    for (const std::string& name : seen) known = known || SameText(name, line.name);
     if (known) continue;
     seen.push_back(line.name);
     sections.Add(line.name);
@@ -331,7 +308,7 @@ void TIniFile::WriteString(std::string_view section, std::string_view key, std::
     // keeping the key's spelling.
     for (size_t i : doc.KeyLines(sectionName)) {
       Line& line = doc.lines[i];
-      if (!SameName(line.name, keyName)) continue;
+      if (!SameText(line.name, keyName)) continue;
       if (line.value == value) return false;
       line = KeyLine(line.name, value);
       return true;
@@ -376,7 +353,7 @@ void TIniFile::DeleteKey(std::string_view section, std::string_view key) {
     // further down would come back to life.
     std::vector<size_t> doomed;
     for (size_t i : doc.KeyLines(sectionName)) {
-      if (SameName(doc.lines[i].name, keyName)) doomed.push_back(i);
+      if (SameText(doc.lines[i].name, keyName)) doomed.push_back(i);
     }
     for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) {
       doc.lines.erase(doc.lines.begin() + *it);
