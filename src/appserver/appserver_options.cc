@@ -68,6 +68,31 @@ bool ParseNumber(const char* text, long low, long high, int& value) {
   return true;
 }
 
+// The options that take a count within bounds; `what` names its unit in the
+// complaint about a value out of them.
+struct NumberOption {
+  std::string_view name;
+  long low;
+  long high;
+  int ServeOptions::*field;
+  const char* what;
+};
+
+constexpr NumberOption kNumberOptions[] = {
+    {"--max-clients", 1, kMaxMaxClients, &ServeOptions::maxClients, "number"},
+    {"--max-per-address", 1, kMaxMaxClients, &ServeOptions::maxPerAddress, "number"},
+    {"--handshake-timeout", 1, 3600, &ServeOptions::handshakeSeconds, "number of seconds"},
+    {"--idle-timeout", 0, 604800, &ServeOptions::idleSeconds, "number of seconds"},
+    {"--login-delay", 0, 10000, &ServeOptions::loginDelayMs, "number of milliseconds"},
+};
+
+const NumberOption* FindNumberOption(std::string_view arg) {
+  for (const NumberOption& option : kNumberOptions) {
+    if (option.name == arg) return &option;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 std::string ParseServeOptions(int argc, char** argv, ServeOptions& options) {
@@ -91,9 +116,8 @@ std::string ParseServeOptions(int argc, char** argv, ServeOptions& options) {
     if (options.passwd && arg != "--site" && arg != "--server-root") {
       return "passwd takes only --site or --server-root and the user, not " + std::string(arg);
     }
-    if (arg != "--server-root" && arg != "--site" && arg != "--port" && arg != "--bind" && arg != "--max-clients" &&
-        arg != "--max-per-address" && arg != "--handshake-timeout" && arg != "--idle-timeout" &&
-        arg != "--login-delay") {
+    const NumberOption* number = FindNumberOption(arg);
+    if (arg != "--server-root" && arg != "--site" && arg != "--port" && arg != "--bind" && number == nullptr) {
       return "unknown option " + std::string(arg);
     }
     if (i + 1 >= argc || argv[i + 1][0] == '\0') return "option " + std::string(arg) + " needs a value";
@@ -112,26 +136,9 @@ std::string ParseServeOptions(int argc, char** argv, ServeOptions& options) {
       options.port = port;
     } else if (arg == "--bind") {
       options.bindAddress = value;
-    } else if (arg == "--max-per-address") {
-      if (!ParseNumber(value, 1, kMaxMaxClients, options.maxPerAddress)) {
-        return "--max-per-address " + std::string(value) + " is no number from 1 to " + std::to_string(kMaxMaxClients);
-      }
-    } else if (arg == "--handshake-timeout") {
-      if (!ParseNumber(value, 1, 3600, options.handshakeSeconds)) {
-        return "--handshake-timeout " + std::string(value) + " is no number of seconds from 1 to 3600";
-      }
-    } else if (arg == "--login-delay") {
-      if (!ParseNumber(value, 0, 10000, options.loginDelayMs)) {
-        return "--login-delay " + std::string(value) + " is no number of milliseconds from 0 to 10000";
-      }
-    } else if (arg == "--idle-timeout") {
-      if (!ParseNumber(value, 0, 604800, options.idleSeconds)) {
-        return "--idle-timeout " + std::string(value) + " is no number of seconds from 0 to 604800";
-      }
-    } else {
-      if (!ParseNumber(value, 1, kMaxMaxClients, options.maxClients)) {
-        return "--max-clients " + std::string(value) + " is no number from 1 to " + std::to_string(kMaxMaxClients);
-      }
+    } else if (!ParseNumber(value, number->low, number->high, options.*number->field)) {
+      return std::string(arg) + " " + value + " is no " + number->what + " from " + std::to_string(number->low) +
+             " to " + std::to_string(number->high);
     }
   }
   if (site && root) return "give --site or --server-root, not both";

@@ -305,10 +305,14 @@ ApplyResult TMemoryProvider::ApplyUpdates(const Delta& delta, int maxErrors) {
       throw EDatabaseError("The delta lacks the key field '" + defs_[key].name + "'");
     }
   }
+  // Where the delta carries the version column, if it does: the same for every row.
+  auto version = std::find(map.begin(), map.end(), versionColumn_);
+  const int versionPosition =
+      versionColumn_ >= 0 && version != map.end() ? static_cast<int>(version - map.begin()) : -1;
   ApplyResult result;
   std::vector<Undo> undo;
   for (const DeltaChange& change : delta.changes) {
-    std::optional<ERowRefused> refusal = TryApplyRow([&] { ApplyOne(change, map, undo); });
+    std::optional<ERowRefused> refusal = TryApplyRow([&] { ApplyOne(change, map, versionPosition, undo); });
     if (refusal && !RecordRefusal(result, change, *refusal, maxErrors)) {
       Rollback(undo);
       break;
@@ -322,7 +326,8 @@ ApplyResult TMemoryProvider::ApplyUpdates(const Delta& delta, int maxErrors) {
   return result;
 }
 
-void TMemoryProvider::ApplyOne(const DeltaChange& change, const std::vector<int>& map, std::vector<Undo>& undo) {
+void TMemoryProvider::ApplyOne(const DeltaChange& change, const std::vector<int>& map, int versionPosition,
+                               std::vector<Undo>& undo) {
   auto toColumns = [&](const std::vector<Variant>& deltaValues, std::vector<Variant> base) {
     for (size_t j = 0; j < map.size() && j < deltaValues.size(); ++j) base[map[j]] = deltaValues[j];
     return ConvertRow(base);
@@ -356,8 +361,6 @@ void TMemoryProvider::ApplyOne(const DeltaChange& change, const std::vector<int>
   if (found == keyIndex_.end()) RefuseChangedRow(Variant());
   uint32_t index = found->second;
   std::vector<Variant> stored = Decode(index);
-  auto version = std::find(map.begin(), map.end(), versionColumn_);
-  int versionPosition = versionColumn_ >= 0 && version != map.end() ? static_cast<int>(version - map.begin()) : -1;
   if (!RowUnchanged(stored, originals, map, versionPosition, codePage_)) RefuseChangedRow(inDeltaOrder(stored));
 
   if (change.kind == ukDelete) {

@@ -91,7 +91,10 @@ class TMemoryProvider : public IProvider {
   ProviderPacket Fetch(Cursor& cursor, int count);
   Cursor& CursorOf(int64_t id);
   std::vector<Variant> ConvertRow(const std::vector<Variant>& values) const;
-  void ApplyOne(const DeltaChange& change, const std::vector<int>& map, std::vector<Undo>& undo);
+  // `versionPosition`: the version column's position in the delta, -1 when
+  // the delta lacks it.
+  void ApplyOne(const DeltaChange& change, const std::vector<int>& map, int versionPosition,
+                std::vector<Undo>& undo);
   void Rollback(std::vector<Undo>& undo);
 
   mutable std::mutex mutex_;

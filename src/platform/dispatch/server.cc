@@ -373,8 +373,8 @@ void TDispatchServer::Refuse(int fd, const std::string& peer, const std::string&
 // frame goes through the protocol's rules one step at a time.
 class TDispatchServer::TConversation {
  public:
-  TConversation(TDispatchServer& server, int fd, std::string peer)
-      : server_(server), peer_(std::move(peer)), host_(HostOf(peer_)), channel_(fd, peer_, &objects_, server.options_.receiveLimits) {}
+  TConversation(TDispatchServer& server, int fd, std::string peer, std::string host)
+      : server_(server), peer_(std::move(peer)), host_(std::move(host)), channel_(fd, peer_, &objects_, server.options_.receiveLimits) {}
 
   // Serves frames until the client goes, breaks the protocol, stays silent
   // too long or the server stops; returns how it ended, for the log.
@@ -608,7 +608,8 @@ class TDispatchServer::TConversation {
 };
 
 void TDispatchServer::Serve(TClient* client, int fd, std::string peer) {
-  TConversation conversation(*this, fd, peer);
+  // The host was set before this thread started and stays.
+  TConversation conversation(*this, fd, peer, client->host);
   TFrameChannel::TuneSocket(fd);
   Log(peer + ": connected");
   const std::string farewell = conversation.Run();
