@@ -12,11 +12,7 @@
 // 21 openings; the last packet is the final call of a walk through all
 // packets. The database is built once in a temporary folder (about 15 s; the whole run takes about a minute) and
 // removed at the end.
-#include <fcntl.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -33,6 +29,7 @@
 #include "suite/appserver/app_server.h"
 #include "suite/db/database.h"
 #include "suite/db/user_password.h"
+#include "tests/suite/appserver/appserver_process.h"
 
 namespace {
 
@@ -156,60 +153,6 @@ std::vector<double> FirstPackets(const Variant& server, int runs) {
   return micros;
 }
 
-// tamlo-appserver on a free loopback port over the benchmark's server root,
-// stopped with the object. Its messages go to appserver.err in that root.
-class AppServerProcess {
- public:
-  explicit AppServerProcess(const std::filesystem::path& root) {
-    int out[2];
-    if (pipe(out) != 0) return;
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(out[1], 1);
-      const int err = open((root / "appserver.err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (err >= 0) dup2(err, 2);
-      close(out[0]);
-      const std::string rootText = root.string();
-      execl(TAMLO_APPSERVER_FILE, TAMLO_APPSERVER_FILE, "--server-root", rootText.c_str(), "--port", "0",
-            static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(out[1]);
-    out_ = out[0];
-  }
-  ~AppServerProcess() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (out_ >= 0) close(out_);
-  }
-
-  // The port of its "listening on 127.0.0.1:PORT" line; 0 when it ended or
-  // said nothing of the kind within a minute.
-  int WaitUntilListening() {
-    std::string line;
-    const auto deadline = Clock::now() + std::chrono::seconds(60);
-    while (out_ >= 0 && Clock::now() < deadline) {
-      pollfd ready{out_, POLLIN, 0};
-      if (poll(&ready, 1, 200) <= 0) continue;
-      char ch;
-      if (read(out_, &ch, 1) != 1) return 0;
-      if (ch != '\n') {
-        line += ch;
-        continue;
-      }
-      if (line.rfind("listening on 127.0.0.1:", 0) == 0) return std::stoi(line.substr(line.rfind(':') + 1));
-      line.clear();
-    }
-    return 0;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int out_ = -1;
-};
-
 // Each figure of `walk` the median of `runs` walks.
 template <typename WalkOnce>
 Walk MedianWalk(int runs, WalkOnce walkOnce) {
@@ -273,7 +216,8 @@ int main() {
     std::vector<double> remoteFirst;
     {
       suite::db::SetUserPassword(*writer, kUser, kPassword, pellor::kMinPasswordIterations);
-      AppServerProcess process(dir);
+      // Messages go to appserver.err in the server root.
+      suite::testing::ServerProcess process({"--server-root", dir.string(), "--port", "0"}, dir / "appserver.err");
       const int port = process.WaitUntilListening();
       if (port > 0) {
         auto connection = pellor::TRemoteConnection::Open("127.0.0.1", port);
@@ -286,6 +230,7 @@ int main() {
       } else {
         std::fprintf(stderr, "tamlo-appserver did not start; see %s\n", (dir / "appserver.err").c_str());
       }
+      process.Stop(SIGTERM);
     }
 
     std::printf("HRSMF rows read: provider %ld, direct %ld\n", providerBulk.rows, directBulk.rows);

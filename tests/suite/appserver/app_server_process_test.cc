@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -24,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "appserver_process.h"
 #include "server_test_support.h"
 #include "platform/db/client_dataset.h"
 #include "platform/db/provider.h"
@@ -46,13 +45,6 @@ using pellor::TSocketConnection;
 
 constexpr char kServerClass[] = "ZEVUD01E.Class1";
 
-std::string ReadFile(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // The password every user of these tests logs in with.
 std::string PasswordOf(const std::string& user) { return "secret of " + user; }
 
@@ -62,87 +54,6 @@ std::shared_ptr<pellor::TRemoteConnection> OpenAs(int port, const std::string& u
   connection->LogIn(user, PasswordOf(user));
   return connection;
 }
-
-// A running tamlo-appserver. Its standard output is read up to the line
-// "listening on ...:PORT"; its standard error goes to a file for messages.
-class ServerProcess {
- public:
-  ServerProcess(const std::vector<std::string>& args, const std::filesystem::path& errorFile)
-      : errorFile_(errorFile) {
-    int out[2];
-    if (pipe(out) != 0) throw std::runtime_error("pipe failed");
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(out[1], 1);
-      int err = open(errorFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (err >= 0) dup2(err, 2);
-      close(out[0]);
-      std::vector<char*> argv{const_cast<char*>(TAMLO_APPSERVER_FILE)};
-      for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    close(out[1]);
-    out_ = out[0];
-  }
-  ~ServerProcess() {
-    if (pid_ > 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, nullptr, 0);
-    }
-    if (out_ >= 0) close(out_);
-  }
-
-  // The port of the "listening on" line, or 0 when the process ended or
-  // stayed silent for a minute.
-  int WaitUntilListening() {
-    std::string line;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline) {
-      pollfd p{out_, POLLIN, 0};
-      if (poll(&p, 1, 200) <= 0) continue;
-      char ch;
-      if (read(out_, &ch, 1) != 1) return 0;
-      if (ch != '\n') {
-        line += ch;
-        continue;
-      }
-      if (line.rfind("listening on 127.0.0.1:", 0) == 0) return std::stoi(line.substr(line.rfind(':') + 1));
-      line.clear();
-    }
-    return 0;
-  }
-
-  // Sends `signal` and returns the exit code, or -1 when the process did
-  // not exit normally within 30 seconds.
-  int Stop(int signalNumber) {
-    kill(pid_, signalNumber);
-    for (int i = 0; i < 300; ++i) {
-      int status = 0;
-      if (waitpid(pid_, &status, WNOHANG) == pid_) {
-        pid_ = -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return -1;
-  }
-
-  std::string Errors() const { return ReadFile(errorFile_); }
-
-  // The most memory the process has held so far (VmHWM), in KiB.
-  int64_t PeakMemoryKb() const {
-    std::string status = ReadFile("/proc/" + std::to_string(pid_) + "/status");
-    size_t at = status.find("VmHWM:");
-    return at == std::string::npos ? -1 : std::stoll(status.substr(at + 6));
-  }
-
- private:
-  pid_t pid_ = -1;
-  int out_ = -1;
-  std::filesystem::path errorFile_;
-};
 
 // A client program's data module over TCP: the socket connection, the
 // server object connected as `user`, and "cdsMain" on "pvdMain".
@@ -438,6 +349,21 @@ void RunTogether(int n, const std::function<void(int)>& work) {
   for (std::thread& t : threads) t.join();
 }
 
+// `count` saving clients of `user` on the server at `port`.
+std::vector<std::unique_ptr<SavingClient>> SavingClients(int port, int count, const std::string& user) {
+  std::vector<std::unique_ptr<SavingClient>> clients;
+  for (int i = 0; i < count; ++i) clients.push_back(std::make_unique<SavingClient>(port, user));
+  return clients;
+}
+
+// The rows of `condition` as each of `clients` reads them.
+std::vector<std::vector<Variant>> ReadEach(const std::vector<std::unique_ptr<SavingClient>>& clients,
+                                           const std::string& condition) {
+  std::vector<std::vector<Variant>> read;
+  for (const auto& client : clients) read.push_back(client->Read(condition));
+  return read;
+}
+
 // The answers of concurrent saves: how many were applied, and the reasons
 // of the refused ones.
 struct SaveTally {
@@ -471,15 +397,13 @@ TEST_P(AppServerProcessTest, ConcurrentSavesOfOneRowLoseNothing) {
   constexpr int kRounds = 25;
   int port = Start(kClients);
   ASSERT_GT(port, 0);
-  std::vector<std::unique_ptr<SavingClient>> clients;
-  for (int i = 0; i < kClients; ++i) clients.push_back(std::make_unique<SavingClient>(port, "KV"));
+  auto clients = SavingClients(port, kClients, "KV");
   auto database = Database();
   const int64_t flagBefore = StoredFlag(*database, "A01");
 
   SaveTally tally;
   for (int round = 0; round < kRounds; ++round) {
-    std::vector<std::vector<Variant>> read(kClients);
-    for (int i = 0; i < kClients; ++i) read[i] = clients[i]->Read("MF001 = 'A01' AND MF004 = '1'");
+    std::vector<std::vector<Variant>> read = ReadEach(clients, "MF001 = 'A01' AND MF004 = '1'");
     RunTogether(kClients, [&](int i) { tally.Add(clients[i]->Save(read[i], "c" + std::to_string(i))); });
   }
   EXPECT_GE(tally.applied.load(), kRounds);
@@ -488,8 +412,7 @@ TEST_P(AppServerProcessTest, ConcurrentSavesOfOneRowLoseNothing) {
 
   // Half the clients delete the row they read, half change it: one wins.
   for (int round = 0; round < 5; ++round) {
-    std::vector<std::vector<Variant>> read(kClients);
-    for (int i = 0; i < kClients; ++i) read[i] = clients[i]->Read("MF001 = 'A02' AND MF004 = '1'");
+    std::vector<std::vector<Variant>> read = ReadEach(clients, "MF001 = 'A02' AND MF004 = '1'");
     if (read[0].empty()) break;
     std::atomic<int> winners{0}, deletes{0};
     RunTogether(kClients, [&](int i) {
@@ -519,15 +442,13 @@ TEST_P(AppServerProcessTest, OppositeOrderSavesDoNotDeadlock) {
   constexpr int kRounds = 15;
   int port = Start(kClients);
   ASSERT_GT(port, 0);
-  std::vector<std::unique_ptr<SavingClient>> clients;
-  for (int i = 0; i < kClients; ++i) clients.push_back(std::make_unique<SavingClient>(port, "ZHANGWEI"));
+  auto clients = SavingClients(port, kClients, "ZHANGWEI");
   auto database = Database();
   const int64_t flagBefore = StoredFlag(*database, "A03") + StoredFlag(*database, "A04");
   SaveTally tally;
   for (int round = 0; round < kRounds; ++round) {
-    std::vector<std::vector<Variant>> read(kClients);
+    std::vector<std::vector<Variant>> read = ReadEach(clients, "MF001 IN ('A03', 'A04') AND MF004 = '1'");
     for (int i = 0; i < kClients; ++i) {
-      read[i] = clients[i]->Read("MF001 IN ('A03', 'A04') AND MF004 = '1'");
       ASSERT_EQ(read[i].size(), 2u);
       if (i % 2 == 1) std::swap(read[i][0], read[i][1]);
     }
