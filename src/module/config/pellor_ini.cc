@@ -42,11 +42,7 @@ void ResetDefaults(Ini& ini, std::string& root) {
   ini.UserName = "Default";
   ini.UICodePage = "936";
   ini.DBCodePage = "936";
-  int systemCodePage = pellor::SystemCodePage();
-  if (systemCodePage != pellor::kCodePageGB && systemCodePage != pellor::kCodePageBig5) {
-    systemCodePage = pellor::kCodePageEnglish;
-  }
-  ini.SystemCodePage = std::to_string(systemCodePage);
+  ini.SystemCodePage = MachineCodePageText();
   ini.UICodePage = ini.SystemCodePage;
   ini.SupportCallBack = false;
   ini.IniFileName.clear();
@@ -135,6 +131,13 @@ uint8_t DBConvertKindOf(std::string_view uiCodePage, std::string_view dbCodePage
   if (uiCodePage == "950" && dbCodePage == "936") return 2;
   if (uiCodePage == "936" && dbCodePage == "950") return 1;
   return 0;
+}
+
+std::string MachineCodePageText() {
+  const int codePage = pellor::SystemCodePage();
+  return std::to_string(codePage == pellor::kCodePageGB || codePage == pellor::kCodePageBig5
+                            ? codePage
+                            : pellor::kCodePageEnglish);
 }
 
 TPellorIniC::TPellorIniC() { LoadProfile(); }

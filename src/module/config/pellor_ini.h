@@ -50,6 +50,10 @@ uint8_t UIConvertKindOf(std::string_view uiCodePage, std::string_view systemCode
 // interface on a Big5 database; else 0.
 uint8_t DBConvertKindOf(std::string_view uiCodePage, std::string_view dbCodePage);
 
+// The machine's code page as the profiles name it: "936", "950", and "437"
+// for any other.
+std::string MachineCodePageText();
+
 struct TTaskMessageSettings {
   std::string AutoCheckNewMsg = "1";
   std::string CheckInterval = "1";

@@ -196,7 +196,7 @@ TCodeConverter::TCodeConverter(TComponent* owner) : TComponent(owner) {
   dbConvertKind_ = profile.DBConvertKind;
   // A GB interface over a Big5 database converts every value it shows,
   // though its forms stay as designed: the library serves either kind.
-  if (uiConvertKind_ != 0 || dbConvertKind_ != 0) translator_ = std::make_unique<TTranslator>();
+  if (uiConvertKind_ != 0 || dbConvertKind_ != 0) translator_ = SharedTranslatorOrRaise();
 }
 
 TCodeConverter::~TCodeConverter() = default;

@@ -193,7 +193,7 @@ class TCodeConverter : public pellor::TComponent {
   const std::string* ExceptionEntry(std::string_view componentName) const;
   pellor::Variant RevertValue(int kind, const pellor::Variant& value) const;
 
-  std::unique_ptr<TTranslator> translator_;
+  std::shared_ptr<const TTranslator> translator_;
   std::string systemCodePage_ = "936";
   std::string uiCodePage_ = "936";
   std::string dbCodePage_ = "936";

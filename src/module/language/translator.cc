@@ -44,9 +44,6 @@ TTranslator::TTranslator(const std::string& path) {
   }
   gbToBig5_ = Resolve<ConvertProc>(handle_, "GBtoBIG5");
   big5ToGb_ = Resolve<ConvertProc>(handle_, "BIG5toGB");
-  getBig5Data_ = Resolve<CharacterProc>(handle_, "GetBIG5Data");
-  getGbData_ = Resolve<CharacterProc>(handle_, "GetGBData");
-  saveOrder_ = Resolve<SaveOrderProc>(handle_, "SaveOrder");
   if (gbToBig5_ == nullptr || big5ToGb_ == nullptr) {
     dlclose(handle_);
     throw ETranslatorError("Get Library Procedure Address Error!");
@@ -80,25 +77,51 @@ std::string TTranslator::Convert(int kind, std::string_view text) const {
   }
 }
 
+namespace {
+
+// Every library loaded for the process, by path; a path that failed maps to
+// nullptr. Never freed, so no library is unloaded while the process ends and
+// other objects may still convert.
+struct LoadedLibraries {
+  std::mutex mutex;
+  std::map<std::string, std::shared_ptr<const TTranslator>> byPath;
+};
+
+LoadedLibraries& Loaded() {
+  static LoadedLibraries* loaded = new LoadedLibraries();
+  return *loaded;
+}
+
+}  // namespace
+
 std::shared_ptr<const TTranslator> SharedTranslator() {
   std::optional<std::string> path = pellor::ReadLibraryPath(kConversionLibraryName);
   if (!path) return nullptr;
-  static std::mutex mutex;
   // A path that failed stays failed: a message box converts its text on
   // every showing, and trying (and logging) again each time would gain
-  // nothing but a longer log. The map is never freed, so no library is
-  // unloaded while the process ends and other objects may still convert.
-  static std::map<std::string, std::shared_ptr<const TTranslator>>* loaded =
-      new std::map<std::string, std::shared_ptr<const TTranslator>>();
-  std::lock_guard<std::mutex> lock(mutex);
-  auto found = loaded->find(*path);
-  if (found != loaded->end()) return found->second;
+  // nothing but a longer log.
+  LoadedLibraries& loaded = Loaded();
+  std::lock_guard<std::mutex> lock(loaded.mutex);
+  auto found = loaded.byPath.find(*path);
+  if (found != loaded.byPath.end()) return found->second;
   std::shared_ptr<const TTranslator> translator;
   try {
     translator = std::make_shared<const TTranslator>(*path);
   } catch (const ETranslatorError&) {
   }
-  loaded->emplace(*path, translator);
+  loaded.byPath.emplace(*path, translator);
+  return translator;
+}
+
+std::shared_ptr<const TTranslator> SharedTranslatorOrRaise() {
+  const std::string path = LibraryPathOrRaise();
+  LoadedLibraries& loaded = Loaded();
+  std::lock_guard<std::mutex> lock(loaded.mutex);
+  auto found = loaded.byPath.find(path);
+  if (found != loaded.byPath.end() && found->second != nullptr) return found->second;
+  // Raises, and logs the loader's reason, on every call while it fails.
+  auto translator = std::make_shared<const TTranslator>(path);
+  loaded.byPath.emplace(path, translator);
   return translator;
 }
 

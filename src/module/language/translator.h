@@ -39,8 +39,8 @@ class TTranslator {
   // Raises ETranslatorError "Load Library Dodezadavo.dll Error!" when the
   // store names no library or it cannot be loaded (the loader's reason goes
   // to the alert log), and "Get Library Procedure Address Error!" when
-  // "GBtoBIG5" or "BIG5toGB" is missing. The three other entry points are
-  // resolved when present and never called.
+  // "GBtoBIG5" or "BIG5toGB" is missing. The library's other entry points
+  // are of no use to the module and are left alone.
   explicit TTranslator(const std::string& path);
   // Unloads the library.
   ~TTranslator();
@@ -56,17 +56,12 @@ class TTranslator {
 
  private:
   using ConvertProc = size_t (*)(const char* text, size_t length, char* out, size_t capacity);
-  using CharacterProc = int (*)(unsigned int code);
-  using SaveOrderProc = int (*)();
 
   std::string Run(ConvertProc convert, std::string_view text) const;
 
   void* handle_ = nullptr;
   ConvertProc gbToBig5_ = nullptr;
   ConvertProc big5ToGb_ = nullptr;
-  CharacterProc getBig5Data_ = nullptr;
-  CharacterProc getGbData_ = nullptr;
-  SaveOrderProc saveOrder_ = nullptr;
 };
 
 // The library the settings store names now, loaded once per path for the
@@ -75,6 +70,10 @@ class TTranslator {
 // never fail, such as the broker's message texts, which fall back to a
 // conversion of their own.
 std::shared_ptr<const TTranslator> SharedTranslator();
+// The same shared library for conversions that cannot do without it, such
+// as a form converter's: raises as TTranslator() does, on every call, while
+// the library cannot be loaded.
+std::shared_ptr<const TTranslator> SharedTranslatorOrRaise();
 
 }  // namespace pevf
 

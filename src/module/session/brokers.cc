@@ -4,6 +4,7 @@
 #include <exception>
 #include <utility>
 
+#include "module/config/pellor_ini.h"
 #include "module/config/text_utils.h"
 #include "module/language/code_converter.h"
 #include "module/language/gb_big5.h"
@@ -101,10 +102,6 @@ std::string ExecWorkFailureText(int answer) {
   return pellor::Cp936(kTexts[-answer - 1]);
 }
 
-std::string CodePageText(int codePage) {
-  return codePage == pellor::kCodePageGB || codePage == pellor::kCodePageBig5 ? std::to_string(codePage) : "437";
-}
-
 }  // namespace
 
 // Stands in for a missing form: no caption, no conversion, the machine's code
@@ -113,8 +110,8 @@ class TBrokers::TNoForm : public IBrokerForm {
  public:
   std::string Caption() const override { return std::string(); }
   int DisplayConversionMode() const override { return 0; }
-  std::string UICodePage() const override { return CodePageText(pellor::SystemCodePage()); }
-  std::string SystemCodePage() const override { return CodePageText(pellor::SystemCodePage()); }
+  std::string UICodePage() const override { return MachineCodePageText(); }
+  std::string SystemCodePage() const override { return MachineCodePageText(); }
   pellor::WindowHandle WindowHandle() override { return 0; }
   bool HasPermission(int) const override { return false; }
   TLookupPhase LookupPhase() const override { return TLookupPhase::kNone; }
