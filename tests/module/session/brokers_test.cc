@@ -188,7 +188,9 @@ TEST_F(BrokersTest, EachMessageTypeHasItsDialogButtonsAndDefault) {
     EXPECT_EQ(dialog.fontCharset, pellor::kCharsetGB2312);
     for (const auto& button : dialog.buttons) EXPECT_EQ(button.caption, ButtonCaption(button.name));
     // "T" shows the error text of its code.
-    if (std::string(c.type) == "T") EXPECT_EQ(manager_->LastArgs("GetMessage")[0], Variant("E"));
+    if (std::string(c.type) == "T") {
+      EXPECT_EQ(manager_->LastArgs("GetMessage")[0], Variant("E"));
+    }
   }
 }
 
