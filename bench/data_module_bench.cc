@@ -50,9 +50,18 @@ std::vector<TFieldDef> HrsmfDefs() {
 std::vector<Variant> HrsmfRow(int i) {
   char number[8];
   std::snprintf(number, sizeof number, "%06d", i);
-  std::vector<Variant> row{Variant(number), Variant("Factor " + std::to_string(i % 997)), Variant(i % 2 ? "1" : "2"),
-                           Variant(60.0 + i % 40), Variant("Scored by the panel"), Variant(""), Variant("C01"),
-                           Variant("U0001"), Variant("G01"), Variant("20080501"), Variant(""), Variant(""),
+  std::vector<Variant> row{Variant(number),
+                           Variant("Factor " + std::to_string(i % 997)),
+                           Variant(i % 2 ? "1" : "2"),
+                           Variant(60.0 + i % 40),
+                           Variant("Scored by the panel"),
+                           Variant(""),
+                           Variant("C01"),
+                           Variant("U0001"),
+                           Variant("G01"),
+                           Variant("20080501"),
+                           Variant(""),
+                           Variant(""),
                            Variant(1.0)};
   for (int k = 0; k < 6; ++k) row.emplace_back("");
   for (int k = 0; k < 6; ++k) row.emplace_back(0.0);

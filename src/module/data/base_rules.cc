@@ -56,7 +56,7 @@ TDetailSelect ParseDetailSelect(std::string_view statement) {
   // list's tables, not to the joins.
   const size_t where = upper.find("WHERE", join);
   const size_t end = where == std::string::npos ? original.size() : where;
-  result.joins = " " + original.substr(join, end - join);
+  result.joins = std::string(" ").append(original, join, end - join);
   return result;
 }
 
@@ -76,7 +76,7 @@ std::optional<std::string> NumberRangeLimit(int totalDigits, int decimalDigits, 
   if (integerDigits <= 0) return std::nullopt;
   std::string limit(integerDigits, '9');
   const int shown = std::min(fieldDecimals, decimalDigits);
-  if (shown > 0) limit += "." + std::string(shown, '9');
+  if (shown > 0) limit.append(".").append(shown, '9');
   return limit;
 }
 

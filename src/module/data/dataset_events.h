@@ -22,8 +22,8 @@ class TDataSetEventsOff {
   // The ten handlers every quiet change of the data modules switches off.
   static std::vector<Slot> EditingEvents() {
     using D = pellor::TDataSet;
-    return {&D::AfterEdit,  &D::AfterInsert, &D::AfterOpen,  &D::AfterPost,    &D::BeforeEdit,
-            &D::BeforeInsert, &D::BeforeOpen, &D::BeforePost, &D::BeforeScroll, &D::AfterScroll};
+    return {&D::AfterEdit,    &D::AfterInsert, &D::AfterOpen,  &D::AfterPost,    &D::BeforeEdit,
+            &D::BeforeInsert, &D::BeforeOpen,  &D::BeforePost, &D::BeforeScroll, &D::AfterScroll};
   }
 
   TDataSetEventsOff(pellor::TDataSet& dataSet, std::vector<Slot> slots) : dataSet_(dataSet) {

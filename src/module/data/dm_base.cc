@@ -90,9 +90,7 @@ TdmBase::~TdmBase() {
 
 const pellor::TStringList& TdmBase::ServerSettings() const { return Broker().ServerSettings(); }
 
-TDataSet* TdmBase::DataSetNamed(std::string_view name) const {
-  return dynamic_cast<TDataSet*>(FindComponent(name));
-}
+TDataSet* TdmBase::DataSetNamed(std::string_view name) const { return dynamic_cast<TDataSet*>(FindComponent(name)); }
 
 bool TdmBase::IsLocalServer() const { return IsLocalHost(MIDAS()->Address()); }
 
@@ -264,8 +262,7 @@ std::string TdmBase::GridViewFolder() {
   return pellor::IncludeTrailingPathDelimiter(pellor::NormalizePath(folder));
 }
 
-void TdmBase::LoadGridView(const std::string& userID, const std::string& baseName, TDataSet& dataSet,
-                           int bodyNumber) {
+void TdmBase::LoadGridView(const std::string& userID, const std::string& baseName, TDataSet& dataSet, int bodyNumber) {
   pevf::LoadGridView(GridViewFolder(), userID, baseName, dataSet, bodyNumber);
 }
 
@@ -298,8 +295,8 @@ bool TdmBase::CheckBaseDataPermission(TDataSet* dataSet, std::string prefix, std
     permitted = pellor::DispatchInvoke(AppServer(), appserver::kGetBaseLimitedRecs, args);
     count = args[2].AsInt64();
   } catch (const std::exception& error) {
-    WriteAlertLog(Broker().ProgramID(),
-                  pellor::Cp936("BaseCD-876(对单身或子单身加基础数据权限时出错):") + error.what(), 'D');
+    WriteAlertLog(Broker().ProgramID(), pellor::Cp936("BaseCD-876(对单身或子单身加基础数据权限时出错):") + error.what(),
+                  'D');
     // A check that could not be made permits nothing: the user may ask
     // again, but must never work on rows his limit excludes.
     refused = "ALL";
@@ -530,8 +527,8 @@ void TdmBase::NumberGetText(TField& field, std::string& text, bool money) {
   }
   const bool thousand = money ? MoneyThousand : QuantityThousand;
   const bool autoZero = money ? MoneyAutoZero : QuantityAutoZero;
-  const std::string format = pellor::Format("#%s##0.%s", {Variant(thousand ? "," : ""),
-                                                          Variant(std::string(decimals, autoZero ? '0' : '#'))});
+  const std::string format =
+      pellor::Format("#%s##0.%s", {Variant(thousand ? "," : ""), Variant(std::string(decimals, autoZero ? '0' : '#'))});
   const double value = money ? RoundFloat(decimals, field.AsFloat()) : field.AsFloat();
   text = pellor::FormatFloat(format, value);
 }

@@ -113,8 +113,7 @@ class TdmBase : public TdmRadical {
   // Deletes the current row; with `quiet` the delete and scroll handlers
   // are off meanwhile.
   static bool DeleteCascade(pellor::TDataSet& dataSet, bool nested, bool quiet);
-  void LoadGridView(const std::string& userID, const std::string& baseName, pellor::TDataSet& dataSet,
-                    int bodyNumber);
+  void LoadGridView(const std::string& userID, const std::string& baseName, pellor::TDataSet& dataSet, int bodyNumber);
   void SaveGridView(const std::string& userID, const std::string& baseName, const pellor::TDataSet& dataSet,
                     int bodyNumber);
   // The folder of the grid-view files: the client profile's

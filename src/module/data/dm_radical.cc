@@ -84,8 +84,7 @@ TBrokers& TdmRadical::Broker() const {
   return *brokers_;
 }
 
-std::string TdmRadical::LangText(std::string_view className, std::string_view key,
-                                 std::string_view defaultText) const {
+std::string TdmRadical::LangText(std::string_view className, std::string_view key, std::string_view defaultText) const {
   return form_->LanguageText(className, key, defaultText);
 }
 
@@ -142,10 +141,10 @@ bool TdmRadical::ConnectAppServer() {
   if (!appServer_.IsDispatch()) return false;
 
   TBrokers& broker = Broker();
-  const Variant request = Variant::ArrayOf(
-      {Variant(broker.ProgramID()), Variant(broker.UserID()), Variant(broker.CompanyID()),
-       Variant(broker.DatabaseName()), Variant(connectFlag_ ? "True" : "False"),
-       Variant(broker.ProgramAuditFlag() ? "Y" : "N")});
+  const Variant request =
+      Variant::ArrayOf({Variant(broker.ProgramID()), Variant(broker.UserID()), Variant(broker.CompanyID()),
+                        Variant(broker.DatabaseName()), Variant(connectFlag_ ? "True" : "False"),
+                        Variant(broker.ProgramAuditFlag() ? "Y" : "N")});
   const int answer = pellor::DispatchCall(appServer_, appserver::kConnect, {request}).AsInteger();
   if (answer != 0) {
     // The server ends the session on a refusal; going on would open a
@@ -203,11 +202,13 @@ void TdmRadical::LabelStampFields(TDataSet& dataSet) {
     const char* key;
     const char* text;
   };
-  static const Label kLabels[] = {
-      {"COMPANY", "sCompany", "公司编号"},      {"CREATOR", "sCreator", "录入者"},
-      {"USR_GROUP", "sGroup", "组编号"},        {"CREATE_DATE", "sCreateDate", "录入日期"},
-      {"MODIFIER", "sModifier", "更改者"},      {"MODI_DATE", "sModiDate", "更改日期"},
-      {"FLAG", "sFlag", "标识"}};
+  static const Label kLabels[] = {{"COMPANY", "sCompany", "公司编号"},
+                                  {"CREATOR", "sCreator", "录入者"},
+                                  {"USR_GROUP", "sGroup", "组编号"},
+                                  {"CREATE_DATE", "sCreateDate", "录入日期"},
+                                  {"MODIFIER", "sModifier", "更改者"},
+                                  {"MODI_DATE", "sModiDate", "更改日期"},
+                                  {"FLAG", "sFlag", "标识"}};
   for (const Label& label : kLabels) {
     TField* field = dataSet.FindField(label.field);
     if (field == nullptr) continue;
@@ -229,7 +230,9 @@ int FlagValue(const TField& flag) {
   return value ? static_cast<int>(*value) : 0;
 }
 
-bool Editing(const TDataSet& dataSet) { return dataSet.State() == pellor::dsEdit || dataSet.State() == pellor::dsInsert; }
+bool Editing(const TDataSet& dataSet) {
+  return dataSet.State() == pellor::dsEdit || dataSet.State() == pellor::dsInsert;
+}
 
 }  // namespace
 
@@ -375,8 +378,8 @@ void TdmRadical::BuildKeyCondition(const TDataSet& dataSet, std::string_view fie
 void TdmRadical::ReadToday() {
   try {
     if (appServer_.IsDispatch()) {
-      std::string today = pellor::VarToStr(pellor::DispatchCall(appServer_, appserver::kWhatIs,
-                                                                {Variant(appserver::kWhatIsToday)}));
+      std::string today =
+          pellor::VarToStr(pellor::DispatchCall(appServer_, appserver::kWhatIs, {Variant(appserver::kWhatIsToday)}));
       if (!today.empty()) {
         today_ = today;
         return;
@@ -412,7 +415,8 @@ void TdmRadical::ConvertDisplayTexts() {
     auto* dataSet = dynamic_cast<TDataSet*>(Components(i));
     if (dataSet == nullptr) continue;
     for (TField* field : dataSet->FieldList()) {
-      if (converter != nullptr) field->SetDisplayLabel(pellor::VarToStr(converter->UIConvert(Variant(field->DisplayLabel()))));
+      if (converter != nullptr)
+        field->SetDisplayLabel(pellor::VarToStr(converter->UIConvert(Variant(field->DisplayLabel()))));
       const pellor::TFieldType type = field->DataType();
       if (type != pellor::ftString && type != pellor::ftFixedChar && type != pellor::ftMemo) continue;
       if (!field->OnGetText) {
@@ -420,7 +424,8 @@ void TdmRadical::ConvertDisplayTexts() {
           DOGetText(sender, text, displayText);
         };
       }
-      if (!field->OnSetText) field->OnSetText = [this](TField* sender, const std::string& text) { DOSetText(sender, text); };
+      if (!field->OnSetText)
+        field->OnSetText = [this](TField* sender, const std::string& text) { DOSetText(sender, text); };
     }
   }
 }
@@ -467,8 +472,7 @@ void TdmRadical::DateTimeFieldGetText(TField* sender, std::string& text, bool) {
     text.clear();
     return;
   }
-  const pellor::TDateTime value =
-      IsTextField(*sender) ? Str17ToDateTime(sender->AsString()) : sender->AsDateTime();
+  const pellor::TDateTime value = IsTextField(*sender) ? Str17ToDateTime(sender->AsString()) : sender->AsDateTime();
   text = value == 0 ? std::string() : DateTimeToDisplay(dateKind_, dateSeparator_, value);
 }
 
@@ -540,7 +544,8 @@ void TdmRadical::MDFieldValidate(TField* sender) {
 std::string TdmRadical::MDFieldEditMask() const { return fieldkind::MonthDayEditMask(dateSeparator_); }
 
 void TdmRadical::YMFieldGetText(TField* sender, std::string& text, bool) {
-  text = sender->IsNull() ? std::string() : fieldkind::YearMonthToDisplay(sender->AsString(), dateKind_, dateSeparator_);
+  text =
+      sender->IsNull() ? std::string() : fieldkind::YearMonthToDisplay(sender->AsString(), dateKind_, dateSeparator_);
 }
 
 void TdmRadical::YMFieldSetText(TField* sender, const std::string& text) {
@@ -554,8 +559,9 @@ void TdmRadical::YMFieldValidate(TField* sender) {
 std::string TdmRadical::YMFieldEditMask() const { return fieldkind::YearMonthEditMask(dateKind_, dateSeparator_); }
 
 void TdmRadical::YearFieldGetText(TField* sender, std::string& text, bool) {
-  text = sender->IsNull() ? std::string()
-                          : fieldkind::YearToDisplay(pellor::StrToIntDef(pellor::Trim(sender->AsString()), 0), dateKind_);
+  text = sender->IsNull()
+             ? std::string()
+             : fieldkind::YearToDisplay(pellor::StrToIntDef(pellor::Trim(sender->AsString()), 0), dateKind_);
 }
 
 void TdmRadical::YearFieldSetText(TField* sender, const std::string& text) {
@@ -585,7 +591,9 @@ void TdmRadical::PercentFieldSetText(TField* sender, const std::string& text) {
 }
 
 std::string TdmRadical::PercentFieldEditMask() const { return fieldkind::PercentEditMask(); }
-std::string TdmRadical::NumberFieldDisplayFormat(int decimals) const { return fieldkind::NumberDisplayFormat(decimals); }
+std::string TdmRadical::NumberFieldDisplayFormat(int decimals) const {
+  return fieldkind::NumberDisplayFormat(decimals);
+}
 std::string TdmRadical::NumberFieldEditFormat() const { return fieldkind::NumberEditFormat(); }
 
 void TdmRadical::DOGetText(TField* sender, std::string& text, bool) { text = ToDisplay(sender->AsString()); }

@@ -39,8 +39,6 @@ std::string LastName(const std::string& list) {
   return names.empty() ? std::string() : pellor::Trim(names.back());
 }
 
-bool Editing(const TDataSet& dataSet) { return dataSet.State() == pellor::dsEdit || dataSet.State() == pellor::dsInsert; }
-
 }  // namespace
 
 // ---- numbering and keys ------------------------------------------------------------------
@@ -271,8 +269,11 @@ void TdmSingle::cdsMainBeforeOpen(TDataSet* dataSet) {
     const TCodeConverter* converter = Form().Converter();
     const std::string page = converter != nullptr ? converter->UICodePage() : "936";
     field->SetDisplayLabel(page == "950" || page == "936" ? pellor::Cp936("选定") : "Selected");
-    if (converter != nullptr) field->SetDisplayLabel(pellor::VarToStr(converter->UIConvert(Variant(field->DisplayLabel()))));
-    field->OnGetText = [this](TField*, std::string& text, bool) { text = Form().GridRowSelected() ? "Y" : "N"; };
+    if (converter != nullptr)
+      field->SetDisplayLabel(pellor::VarToStr(converter->UIConvert(Variant(field->DisplayLabel()))));
+    field->OnGetText = [this](TField*, std::string& text, bool) {
+      text = std::string(1, Form().GridRowSelected() ? 'Y' : 'N');
+    };
   }
   if (field != nullptr) field->SetVisible(showMultiSelect_);
   multiSelectedField_.Set(field);
@@ -319,10 +320,12 @@ void TdmSingle::SortByField(const std::string& fieldName) {
       main.SetIndexFieldNames(field->FieldName());
     } else {
       const pellor::TIndexDef* named = main.IndexName().empty() ? nullptr : main.FindIndexDef(main.IndexName());
-      const bool ascending = !main.IndexFieldNames().empty() || (named != nullptr && !named->options.Contains(pellor::ixDescending));
+      const bool ascending =
+          !main.IndexFieldNames().empty() || (named != nullptr && !named->options.Contains(pellor::ixDescending));
       if (ascending) {
         const std::string indexName = field->FieldName();
-        if (main.FindIndexDef(indexName) == nullptr) main.AddIndex(indexName, field->FieldName(), {pellor::ixDescending});
+        if (main.FindIndexDef(indexName) == nullptr)
+          main.AddIndex(indexName, field->FieldName(), {pellor::ixDescending});
         main.SetIndexName(indexName);
       } else {
         main.SetIndexFieldNames(field->FieldName());

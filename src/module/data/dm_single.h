@@ -62,8 +62,8 @@ class TdmSingle : public TdmBase {
   // ---- handlers ----
   void cdsMainBeforeOpen(pellor::TDataSet* dataSet) override;
   void cdsMainAfterScroll(pellor::TDataSet* dataSet) override;
-  void cdsMainReconcileError(pellor::TClientDataSet* dataSet, pellor::EReconcileError& error,
-                             pellor::TUpdateKind kind, pellor::TReconcileAction& action);
+  void cdsMainReconcileError(pellor::TClientDataSet* dataSet, pellor::EReconcileError& error, pellor::TUpdateKind kind,
+                             pellor::TReconcileAction& action);
 
   // ---- kept values ----
   void RememberKeptValues(pellor::TDataSet& dataSet);

@@ -223,9 +223,9 @@ double PercentFromInput(std::string_view text) {
   std::string_view value = text.substr(0, text.find('%'));
   auto [whole, part] = Around(value, ".");
   std::string number = pellor::Trim(whole);
-  if (number.empty()) number = "0";
+  if (number.empty()) number.push_back('0');
   const std::string decimals = pellor::Trim(part);
-  if (!decimals.empty()) number += "." + decimals;
+  if (!decimals.empty()) number.append(".").append(decimals);
   std::optional<double> n = pellor::TryStrToFloat(number);
   return n ? *n / 100 : 0;
 }

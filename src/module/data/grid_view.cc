@@ -11,7 +11,7 @@ namespace pevf {
 std::string GridViewSection(const pellor::TDataSet& dataSet, int bodyNumber) {
   std::string section = dataSet.Name();
   if (bodyNumber >= 0 && pellor::UpperCase(section).find("CDSBODY") != std::string::npos) {
-    section += "_" + pellor::IntToStr(bodyNumber);
+    section.append("_").append(pellor::IntToStr(bodyNumber));
   }
   return section;
 }

@@ -44,10 +44,10 @@ void ApplyUdfDefaults(pellor::TDataSet& dataSet, const TUDFFields& definitions, 
     pellor::TField* target = dataSet.FindField(definition.FieldName);
     if (target == nullptr) continue;
     try {
-      const Variant answer = broker.CallServer(
-          counter::kQueryUDFData, Variant::ArrayOf({Variant(definition.QueryName), Variant(""),
-                                                    Variant(broker.DatabaseName()), Variant("N"),
-                                                    QueryValues(definition)}));
+      const Variant answer =
+          broker.CallServer(counter::kQueryUDFData,
+                            Variant::ArrayOf({Variant(definition.QueryName), Variant(""),
+                                              Variant(broker.DatabaseName()), Variant("N"), QueryValues(definition)}));
       if (!answer.IsArray() || answer.Count() == 0 || !answer[0].IsArray() || answer[0].Count() == 0) continue;
       TdmRadical::SetFieldText(dataSet, definition.FieldName, pellor::VarToStr(answer[0][0]));
     } catch (const std::exception&) {
@@ -55,8 +55,8 @@ void ApplyUdfDefaults(pellor::TDataSet& dataSet, const TUDFFields& definitions, 
       // user learns which field stayed empty, and the record is still made.
       if (reported) continue;
       reported = true;
-      const std::string pattern = form.LanguageText("TfrmSingle", "sUDFError",
-                                                    pellor::Cp936("自定义栏位(%s)赋值错误，可能是类型不匹配！！"));
+      const std::string pattern =
+          form.LanguageText("TfrmSingle", "sUDFError", pellor::Cp936("自定义栏位(%s)赋值错误，可能是类型不匹配！！"));
       broker.ShowMsg("E", "000032", {Variant(pellor::Format(pattern, {Variant(target->DisplayLabel())}))});
     }
   }

@@ -37,13 +37,12 @@ inline void AddFactorFields(TdmBase& dm) {
     pellor::TFieldType type;
     int size;
   };
-  std::vector<Column> columns = {{"MF001", pellor::ftString, 6},      {"MF002", pellor::ftString, 20},
-                                 {"MF004", pellor::ftString, 1},      {"MF005", pellor::ftFloat, 0},
-                                 {"MF006", pellor::ftString, 255},    {"MF003", pellor::ftString, 255},
-                                 {"COMPANY", pellor::ftString, 10},   {"CREATOR", pellor::ftString, 10},
-                                 {"USR_GROUP", pellor::ftString, 10}, {"CREATE_DATE", pellor::ftString, 17},
-                                 {"MODIFIER", pellor::ftString, 10},  {"MODI_DATE", pellor::ftString, 17},
-                                 {"FLAG", pellor::ftFloat, 0}};
+  std::vector<Column> columns = {
+      {"MF001", pellor::ftString, 6},        {"MF002", pellor::ftString, 20},    {"MF004", pellor::ftString, 1},
+      {"MF005", pellor::ftFloat, 0},         {"MF006", pellor::ftString, 255},   {"MF003", pellor::ftString, 255},
+      {"COMPANY", pellor::ftString, 10},     {"CREATOR", pellor::ftString, 10},  {"USR_GROUP", pellor::ftString, 10},
+      {"CREATE_DATE", pellor::ftString, 17}, {"MODIFIER", pellor::ftString, 10}, {"MODI_DATE", pellor::ftString, 17},
+      {"FLAG", pellor::ftFloat, 0}};
   static const std::vector<std::string> kUserFields = [] {
     std::vector<std::string> names;
     for (int i = 1; i <= 6; ++i) names.push_back("UDF0" + std::to_string(i));
@@ -125,11 +124,10 @@ class DataSuiteTest : public ::testing::TestWithParam<Backend> {
         FAIL() << "the throwaway PostgreSQL cluster did not start";
       }
       pg_ = cluster->NewDatabase();
-      install_.WriteFile("server/PellorS.ini",
-                         "[DBE Setting]\r\nMainDBType=POSTGRESQL\r\nMainDBName=" + pg_.database +
-                             "\r\nMainServerName=" + pg_.host + ":" + std::to_string(pg_.port) +
-                             "\r\nMainUserName=" + pg_.user + "\r\nXXXXXX=" +
-                             suite::EncodeProfilePassword("not needed") + "\r\n");
+      install_.WriteFile("server/PellorS.ini", "[DBE Setting]\r\nMainDBType=POSTGRESQL\r\nMainDBName=" + pg_.database +
+                                                   "\r\nMainServerName=" + pg_.host + ":" + std::to_string(pg_.port) +
+                                                   "\r\nMainUserName=" + pg_.user +
+                                                   "\r\nXXXXXX=" + suite::EncodeProfilePassword("not needed") + "\r\n");
     }
     suite::RegisterSuiteClasses(suite::AppServerOptions{ServerRoot(), "pellor.db"});
   }
@@ -162,8 +160,8 @@ class DataSuiteTest : public ::testing::TestWithParam<Backend> {
   suite::db::PostgresParams pg_;
 };
 
-#define PEVF_DATA_BACKENDS(Fixture)                                                                         \
-  INSTANTIATE_TEST_SUITE_P(Backends, Fixture,                                                               \
+#define PEVF_DATA_BACKENDS(Fixture)                                                                           \
+  INSTANTIATE_TEST_SUITE_P(Backends, Fixture,                                                                 \
                            ::testing::Values(::suite::db::Backend::kSqlite, ::suite::db::Backend::kPostgres), \
                            ::suite::db::testing::BackendParamName)
 

@@ -44,16 +44,15 @@ TEST(BaseRulesTest, WholeWordsAndRangeLimits) {
     const char* text;
     const char* word;
     bool found;
-  } words[] = {{"MF005", "MF005", true},       {"cdsMain:MF0051,MF005", "MF005", true},
-               {"cdsMain:MF0051", "MF005", false}, {"XMF005;", "MF005", false},
-               {"a\r\nMF005\r\n", "MF005", true},  {"", "MF005", false}};
+  } words[] = {{"MF005", "MF005", true},    {"cdsMain:MF0051,MF005", "MF005", true}, {"cdsMain:MF0051", "MF005", false},
+               {"XMF005;", "MF005", false}, {"a\r\nMF005\r\n", "MF005", true},       {"", "MF005", false}};
   for (const auto& w : words) EXPECT_EQ(ContainsWholeWord(w.text, w.word), w.found) << w.text;
 
   const struct {
     int total, decimals, fieldDecimals;
     std::optional<std::string> limit;
-  } limits[] = {{10, 2, 4, "99999999.99"}, {5, 1, 1, "9999.9"}, {5, 1, 0, "9999"},
-                {5, 1, -1, "9999"},        {2, 2, 2, std::nullopt}};
+  } limits[] = {
+      {10, 2, 4, "99999999.99"}, {5, 1, 1, "9999.9"}, {5, 1, 0, "9999"}, {5, 1, -1, "9999"}, {2, 2, 2, std::nullopt}};
   for (const auto& l : limits) EXPECT_EQ(NumberRangeLimit(l.total, l.decimals, l.fieldDecimals), l.limit) << l.total;
 }
 

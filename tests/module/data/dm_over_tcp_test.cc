@@ -32,8 +32,8 @@ class OverTcpTest : public testing::DataSuiteTest {
     for (const char* user : {"ZHANGWEI", "WANGQIANG"}) {
       suite::db::SetUserPassword(*database, user, PasswordOf(user), pellor::kMinPasswordIterations);
     }
-    install_.WriteFile("client/PellorC.ini", "[Server Information]\r\nComputerName=localhost\r\nServerPort=" +
-                                                 std::to_string(port) + "\r\n");
+    install_.WriteFile("client/PellorC.ini",
+                       "[Server Information]\r\nComputerName=localhost\r\nServerPort=" + std::to_string(port) + "\r\n");
   }
   void TearDown() override {
     pellor::TSocketConnection::SetCredentialSource(nullptr);
@@ -42,11 +42,12 @@ class OverTcpTest : public testing::DataSuiteTest {
 
   // The credentials the host would ask the user for.
   static void LogInAs(const std::string& user) {
-    pellor::TSocketConnection::SetCredentialSource([user](const std::string&, std::string& name, std::string& password) {
-      name = user;
-      password = PasswordOf(user);
-      return true;
-    });
+    pellor::TSocketConnection::SetCredentialSource(
+        [user](const std::string&, std::string& name, std::string& password) {
+          name = user;
+          password = PasswordOf(user);
+          return true;
+        });
   }
 
   std::unique_ptr<suite::testing::ServerProcess> server_;

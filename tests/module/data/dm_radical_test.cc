@@ -52,8 +52,8 @@ TEST(FieldKindTest, MasksFollowTheDateOrder) {
 TEST(FieldKindTest, YearMonthAndYearInEveryOrder) {
   struct Case {
     int kind;
-    const char* typed;       // March 2024 as the user types it
-    const char* shown;       // "202403" as shown
+    const char* typed;  // March 2024 as the user types it
+    const char* shown;  // "202403" as shown
     const char* yearTyped;
     const char* yearShown;
   };
