@@ -38,6 +38,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/classes/alignment.h"
 #include "platform/rtl/stringlist.h"
 #include "platform/ui/control.h"
 #include "platform/ui/keys.h"
@@ -72,9 +73,6 @@ class TTypeAhead {
 
 // ---- Shared enumerations ----------------------------------------------------------
 
-enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
-inline constexpr std::string_view kAlignmentNames[] = {"taLeftJustify", "taRightJustify", "taCenter"};
-inline constexpr TEnumInfo kAlignmentInfo{"TAlignment", kAlignmentNames};
 // The two sides a check box or radio button puts its caption on.
 inline constexpr TEnumInfo kLeftRightInfo{"TLeftRight", std::span(kAlignmentNames).first(2)};
 
