@@ -56,6 +56,32 @@ TEST(BaseRulesTest, WholeWordsAndRangeLimits) {
   for (const auto& l : limits) EXPECT_EQ(NumberRangeLimit(l.total, l.decimals, l.fieldDecimals), l.limit) << l.total;
 }
 
+TEST(BaseHelpersTest, FindEmptyRequiredAndQuietDelete) {
+  auto data = pellor::TComponent::CreateUnowned<pellor::TClientDataSet>();
+  data->SetName("cdsMain");
+  data->FieldDefs().Add("MF001", pellor::ftString, 6);
+  data->FieldDefs().Add("MF002", pellor::ftString, 20);
+  data->FieldDefs().Add("MF003", pellor::ftString, 20);
+  data->CreateDataSet();
+  data->Append();
+  data->FieldByName("MF001")->SetAsString("A01");
+  data->FieldByName("MF002")->SetAsString("  ");
+  data->FieldByName("MF003")->SetVisible(false);
+  pellor::TField* empty = nullptr;
+  EXPECT_TRUE(TdmBase::FindEmptyRequired(*data, "cdsBody1:MF001;cdsMain:MF003,MF001,MF002", empty));
+  EXPECT_EQ(empty, data->FieldByName("MF002"));  // MF003 is hidden
+  EXPECT_FALSE(TdmBase::FindEmptyRequired(*data, "cdsMain:MF001", empty));
+  EXPECT_EQ(empty, nullptr);
+  data->Post();
+
+  int deletes = 0;
+  data->AfterDelete = [&deletes](pellor::TDataSet*) { ++deletes; };
+  EXPECT_TRUE(TdmBase::DeleteCascade(*data, false, true));
+  EXPECT_EQ(deletes, 0);
+  EXPECT_TRUE(data->IsEmpty());
+  EXPECT_TRUE(static_cast<bool>(data->AfterDelete));
+}
+
 class GridViewTest : public ::testing::Test {
  protected:
   GridViewTest() {
@@ -155,6 +181,37 @@ TEST_P(BaseSuiteTest, TypedNumbersKeepToTheirRange) {
   EXPECT_NE(platform_.Dialogs()[0].text.find("9999.9"), std::string::npos);
   dm.NumberFieldSetText(score, "-10000");
   EXPECT_NE(platform_.Dialogs().back().text.find("-9999.9"), std::string::npos);
+  program->Main().Cancel();
+}
+
+TEST_P(BaseSuiteTest, CurrencyAndQuantityDecimalsShapeTheDisplay) {
+  auto program = Started("ZHANGWEI");
+  TdmSingle& dm = *program->dm;
+  EXPECT_EQ(dm.CurrencyDecimals("USD", cdtPrice), 4);
+  EXPECT_EQ(dm.CurrencyDecimals("JPY", cdtMoney), 0);
+  // A code holding a quote is looked for as it is, not as SQL.
+  EXPECT_EQ(dm.CurrencyDecimals("X' OR MF001='USD", cdtMoney), -1);
+  EXPECT_EQ(dm.CurrencyDecimals("", cdtMoney), -1);
+
+  // Scores shown as amounts of the local currency (RMB: two places).
+  dm.CurrencyMap.Add("SYS003||cdtMoney=cdsMain:MF005");
+  dm.QuantityDecimalFields = "UDF51,UDF52";
+  EXPECT_EQ(dm.FieldDecimals("MF005"), 2);
+  EXPECT_EQ(dm.FieldDecimals("UDF52"), 3);  // the seed's sys068
+  EXPECT_EQ(dm.FieldDecimals("UDF5"), -1);
+  dm.ApplyLocalCurrencyDecimals();
+  dm.Requery(program->Main(), "MF001='A01'", "");
+  pellor::TField* score = program->Main().FieldByName("MF005");
+  EXPECT_EQ(score->DisplayText(), "60.00");
+  program->form.state = TRecordState::kEdit;
+  program->Main().Edit();
+  score->SetText("1234.567");
+  EXPECT_DOUBLE_EQ(score->AsFloat(), 1234.57);
+  EXPECT_EQ(score->DisplayText(), "1,234.57");
+  dm.MoneyThousand = false;
+  dm.MoneyAutoZero = false;
+  score->SetText("60");
+  EXPECT_EQ(score->DisplayText(), "60");
   program->Main().Cancel();
 }
 
