@@ -218,9 +218,9 @@ void TdmBase::Requery(TClientDataSet& dataSet, const std::string& condition, con
   }
 }
 
-bool TdmBase::FindEmptyRequired(const TDataSet& dataSet, const std::string& spec, TField*& field) {
+bool TdmBase::FindEmptyRequired(const TDataSet& dataSet, const std::string& fieldLists, TField*& field) {
   field = nullptr;
-  for (const std::string& part : pellor::SplitString(spec, ";")) {
+  for (const std::string& part : pellor::SplitString(fieldLists, ";")) {
     std::string fields = part;
     const std::string name = pellor::Trim(SplitFirst(fields, ":"));
     if (!pellor::SameText(name, dataSet.Name())) continue;
@@ -437,9 +437,9 @@ int TdmBase::CurrencyDecimals(const std::string& code, int digitType) {
   return cached->second.decimals[digitType];
 }
 
-void TdmBase::FormatNumberFields(const std::string& spec, int decimals, bool money) {
+void TdmBase::FormatNumberFields(const std::string& fieldLists, int decimals, bool money) {
   const std::string editFormat = decimals < 0 ? "##0.#######" : "##0." + std::string(std::min(decimals, 21), '#');
-  for (const std::string& part : pellor::SplitString(spec, ";")) {
+  for (const std::string& part : pellor::SplitString(fieldLists, ";")) {
     std::string fields = part;
     TDataSet* dataSet = DataSetNamed(pellor::Trim(SplitFirst(fields, ":")));
     if (dataSet == nullptr) continue;

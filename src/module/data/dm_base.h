@@ -107,9 +107,9 @@ class TdmBase : public TdmRadical {
   // Opens `dataSet` on `condition` ("All": every row) and `order`. A refused
   // query is logged at "knlBase-103" and raised again.
   void Requery(pellor::TClientDataSet& dataSet, const std::string& condition, const std::string& order);
-  // The first field of `spec`'s part for `dataSet` that the user should
+  // The first field of the `fieldLists` entry for `dataSet` ("cdsMain:A,B;cdsBody1:C") that the user should
   // fill and left empty.
-  static bool FindEmptyRequired(const pellor::TDataSet& dataSet, const std::string& spec, pellor::TField*& field);
+  static bool FindEmptyRequired(const pellor::TDataSet& dataSet, const std::string& fieldLists, pellor::TField*& field);
   // Deletes the current row; with `quiet` the delete and scroll handlers
   // are off meanwhile.
   static bool DeleteCascade(pellor::TDataSet& dataSet, bool nested, bool quiet);
@@ -128,9 +128,9 @@ class TdmBase : public TdmRadical {
   int FieldDecimals(const std::string& fieldName);
   // The decimals of a currency for a digit type; -1 for an empty code.
   int CurrencyDecimals(const std::string& code, int digitType);
-  // Gives the listed numeric fields of `spec` an edit format of `decimals`
+  // Gives the numeric fields `fieldLists` names ("cdsMain:A,B;...") an edit format of `decimals`
   // places and the money or quantity display.
-  void FormatNumberFields(const std::string& spec, int decimals, bool money);
+  void FormatNumberFields(const std::string& fieldLists, int decimals, bool money);
   void ApplyCurrencyFormats();
   void MoneyFieldGetText(pellor::TField* sender, std::string& text, bool displayText);
   void QuantityFieldGetText(pellor::TField* sender, std::string& text, bool displayText);
