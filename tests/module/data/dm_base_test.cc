@@ -215,6 +215,24 @@ TEST_P(BaseSuiteTest, CurrencyAndQuantityDecimalsShapeTheDisplay) {
   program->Main().Cancel();
 }
 
+TEST_P(BaseSuiteTest, NumberSettingsComeFromTheUsersOptions) {
+  auto program = Started("KV");
+  TdmSingle& dm = *program->dm;
+  dm.MoneyThousand = false;
+  dm.LoadNumberSettings();  // the seed's: all four on
+  EXPECT_TRUE(dm.MoneyThousand && dm.MoneyAutoZero && dm.QuantityThousand && dm.QuantityAutoZero);
+  program->broker->CallServer(
+      "SetUserDefine",
+      Variant::ArrayOf({Variant("CSOqrl54"), Variant("KV"), Variant("PEVF07"), Variant("."),
+                        Variant("<NumberFieldsSetting><MoneyFieldThousand>false</MoneyFieldThousand>"
+                                "<QuantityFieldAutoZero>No</QuantityFieldAutoZero></NumberFieldsSetting>")}));
+  dm.LoadNumberSettings();
+  EXPECT_FALSE(dm.MoneyThousand);
+  EXPECT_FALSE(dm.QuantityAutoZero);
+  EXPECT_TRUE(dm.MoneyAutoZero);
+  EXPECT_TRUE(dm.QuantityThousand);
+}
+
 TEST_P(BaseSuiteTest, BaseDataPermissionRefusesWhatTheLimitExcludes) {
   auto zhang = Started("ZHANGWEI");
   zhang->dm->Requery(zhang->Main(), "All", "");
