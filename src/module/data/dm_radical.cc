@@ -69,6 +69,7 @@ TdmRadical::TdmRadical(pellor::TComponent* owner, IDataForm* form) : TDataModule
   saveCondition_->SetName("cdsSaveCondition");
   saveCondition_->SetProviderName(appserver::kProviderConSave);
   saveCondition_->SetRemoteServer(midas_);
+  saveCondition_->AddIndex("Index1", "NCONDITION;CREATOR;PROGRAMME");
 
   lookUpData_ = Create<pellor::TSocketConnection>(this);
   lookUpData_->SetName("scLookUpData");
