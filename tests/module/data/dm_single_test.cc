@@ -227,6 +227,40 @@ TEST_P(SingleSuiteTest, SortingSelectionAndFetchingAll) {
   EXPECT_EQ(dm.DecimalsByMap("MF002", 7), 7);
 }
 
+// A program that keeps details of the factor: editing asks the history
+// table's base-data limit, and a limit that cannot be checked refuses.
+TEST_P(SingleSuiteTest, EditingWaitsForTheDetailsLimit) {
+  class TWithDetails : public TdmSingle {
+   public:
+    using TdmSingle::TdmSingle;
+
+   protected:
+    bool IsDetailOfMain(const pellor::TDataSet& dataSet) const override { return dataSet.Name() == "cdsHistory"; }
+  };
+  auto program = Program("ZHANGWEI");
+  TdmSingle* plain = program->dm;
+  auto* dm = pellor::TComponent::Create<TWithDetails>(program->owner.get(), &program->form);
+  auto* history = pellor::TComponent::Create<pellor::TClientDataSet>(dm);
+  history->SetName("cdsHistory");
+  history->FieldDefs().Add("MF001", pellor::ftString, 6);
+  history->CreateDataSet();
+  history->Append();
+  history->FieldByName("MF001")->SetAsString("A01");
+  history->Post();
+  testing::AddFactorFields(*dm);
+  dm->SetBrokers(program->broker);
+  program->dm = dm;
+  ASSERT_TRUE(program->Start());
+  EXPECT_TRUE(dm->MayEdit());  // no history table configured
+  EXPECT_TRUE(plain->MayEdit());
+
+  program->broker->ServerSettings().SetValue("H11_KEY", "MF001");
+  dm->Requery(program->Main(), "MF001='A01'", "");
+  EXPECT_FALSE(dm->MayEdit());
+  ASSERT_EQ(platform_.Dialogs().size(), 1u);
+  EXPECT_EQ(platform_.Dialogs()[0].text.find(pellor::Cp936("您没有修改或删除这些资料的权限!")), 0u);
+}
+
 PEVF_DATA_BACKENDS(SingleSuiteTest);
 
 }  // namespace
