@@ -587,6 +587,17 @@ class TCustomListBox : public TWinControl, public IKeyHandling {
   std::string imeName_;
 };
 
+// A list whose items carry check marks a user toggles: how a host reads the
+// marks without knowing the list's own class.
+class IItemChecks {
+ public:
+  // False for an index out of range.
+  virtual bool ItemChecked(int index) const = 0;
+
+ protected:
+  ~IItemChecks() = default;
+};
+
 class TListBox : public TCustomListBox {
   PELLOR_CLASS(TListBox);
 
