@@ -252,7 +252,18 @@ void TCustomDBGrid::Sync() {
   Changed("Rows");
 }
 
-std::optional<std::string> TCustomDBGrid::CellText(int col, int row) {
+std::optional<bool> TCustomDBGrid::CellChecked(int col, int row) const {
+  if (col < 0 || col >= ColCount() || row < 0 || row >= RowCount()) return std::nullopt;
+  TField* field = ColumnField(col);
+  const int browseRow = BrowseRowOf(row);
+  std::optional<std::pair<std::string, std::string>> values = CheckBoxValues(field);
+  if (!values || browseRow < 0) return std::nullopt;
+  bool checked = false;
+  DataSet()->WithBrowseRow(browseRow, [&] { checked = SameText(field->AsString(), values->first); });
+  return checked;
+}
+
+std::optional<std::string> TCustomDBGrid::CellText(int col, int row) const {
   if (col < 0 || col >= ColCount() || row < 0 || row >= RowCount()) return std::nullopt;
   if (row < FixedRowCount()) return ColumnTitle(col);
   TField* field = ColumnField(col);

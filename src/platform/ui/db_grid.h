@@ -135,7 +135,10 @@ class TCustomDBGrid : public TCustomGrid {
   // The text a cell shows, read without moving the cursor or fetching: the
   // title for a title cell, the field's display text for a data cell, empty
   // for the indicator and rows without a record. nullopt outside the grid.
-  std::optional<std::string> CellText(int col, int row);
+  std::optional<std::string> CellText(int col, int row) const;
+  // Whether a check-box cell shows its box ticked, read as CellText is;
+  // nullopt for a cell that shows no box (another field, no record).
+  std::optional<bool> CellChecked(int col, int row) const;
   // True below the last record row, within the columns' width.
   bool InBlankArea(int x, int y) const;
 
