@@ -228,9 +228,11 @@ void TCustomDBGrid::Sync() {
   } done{syncing_};
   BuildColumns();
   TDataSet* dataSet = DataSet();
+  const int capacity = RowCapacity();
+  // A screen of rows, fetched when the dataset has fewer; never more.
+  if (dataSet != nullptr) dataSet->FetchBrowseRows(firstRow_ + capacity);
   const int count = dataSet != nullptr ? dataSet->BrowseRowCount() : 0;
   const int active = dataSet != nullptr ? dataSet->BrowseActiveRow() : -1;
-  const int capacity = RowCapacity();
   if (active >= 0 && active < firstRow_) firstRow_ = active;
   if (active >= firstRow_ + capacity) firstRow_ = active - capacity + 1;
   // Keep the screen full when the rows allow it (after deletes, a Last).
