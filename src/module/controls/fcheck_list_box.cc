@@ -90,8 +90,9 @@ void TFCheckListBox::Toggle(int index) {
 
 TRect TFCheckListBox::MarkRect(int index) const {
   const TRect item = ItemRect(index);
-  const int top = item.Top + (ItemHeight() - boxSize_) / 2;
-  return pellor::Rect(kMarkLeft, top, boxSize_ + kMarkLeft, top + boxSize_);
+  const int box = BoxSize();
+  const int top = item.Top + (ItemHeight() - box) / 2;
+  return pellor::Rect(kMarkLeft, top, box + kMarkLeft, top + box);
 }
 
 uint8_t TFCheckListBox::MarkOf(bool checked) const {
@@ -135,13 +136,13 @@ void TFCheckListBox::DrawItem(TCanvas& canvas, int index, const TRect& rect, pel
     const TRect mark = MarkRect(index);
     canvas.Font().SetName(kMarkFont);
     canvas.Font().SetCharset(pellor::SYMBOL_CHARSET);
-    canvas.Font().SetHeight(boxSize_);
+    canvas.Font().SetHeight(BoxSize());
     canvas.Font().SetStyle({});
     canvas.Font().SetColor(color);
     canvas.Brush().SetStyle(pellor::bsClear);
     const char character = static_cast<char>(MarkOf(checked));
     canvas.TextOut(mark.Left, mark.Top, std::string_view(&character, 1));
-    textLeft = rect.Left + boxSize_ + 8;
+    textLeft = rect.Left + BoxSize() + 8;
   }
   canvas.Font().Assign(*Font());
   if (selected) canvas.Font().SetColor(pellor::clHighlightText);
@@ -149,6 +150,8 @@ void TFCheckListBox::DrawItem(TCanvas& canvas, int index, const TRect& rect, pel
   const int top = rect.Top + (ItemHeight() + Font()->Height()) / 2;
   canvas.TextOut(textLeft, top, Items()[index]);
   canvas.Brush().SetStyle(pellor::bsSolid);
+  // The item the user toggled last keeps the focus frame.
+  if (state.Contains(pellor::odFocused)) canvas.DrawFocusRect(rect);
 }
 
 }  // namespace pevf

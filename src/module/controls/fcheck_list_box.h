@@ -12,6 +12,7 @@
 #ifndef PEVF_CONTROLS_FCHECK_LIST_BOX_H_
 #define PEVF_CONTROLS_FCHECK_LIST_BOX_H_
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 
@@ -37,7 +38,7 @@ class TFCheckListBox : public pellor::TListBox, public pellor::IItemChecks {
   explicit TFCheckListBox(pellor::TComponent* owner);
 
   // Never more than the item height; below 0 is ignored.
-  int BoxSize() const { return boxSize_; }
+  int BoxSize() const { return std::min(boxSize_, ItemHeight()); }
   void SetBoxSize(int size);
   pellor::TColor BarColor() const { return barColor_; }
   void SetBarColor(pellor::TColor color);

@@ -193,6 +193,43 @@ TEST_F(DBGridTest, KeepsWhatEachCellShowedAtTheLastPaint) {
   EXPECT_EQ(painted[3][2].font, clWindowText);
 }
 
+// Titles: their attributes and image come from the program's events, a
+// press on a title with TitleButtons runs the title event.
+TEST_F(DBGridTest, TitlesTakeAttributesImagesAndPresses) {
+  Open(2);
+  auto* images = TComponent::Create<TImageList>(module->owner.get());
+  images->Add(TBitmap(16, 16, clRed));
+  grid->SetTitleImageList(images);
+  grid->OnCalcTitleImage = [](TObject*, TField* field, int& image) {
+    if (field->FieldName() == "MF002") image = 0;
+  };
+  grid->OnCalcTitleAttributes = [](TObject*, TField* field, TFont& font, TBrush& brush, TAlignment& alignment) {
+    if (field->FieldName() == "MF001") {
+      brush.SetColor(clTeal);
+      alignment = taRightJustify;
+    }
+  };
+  std::vector<std::string> titles;
+  grid->OnTitleButtonClick = [&titles](TObject*, const std::string& field) { titles.push_back(field); };
+  TRecordingCanvas canvas;
+  grid->Paint(canvas);
+  EXPECT_EQ(grid->Painted()[0][1].brush, clTeal);
+  int drawn = 0;
+  for (const TCanvasCall& call : canvas.Calls()) {
+    if (call.op == TCanvasCall::kDrawText && call.text == "MF001") EXPECT_EQ(call.align, dtRight);
+    if (call.op == TCanvasCall::kDraw) {
+      ++drawn;
+      EXPECT_EQ(call.point.X, grid->CellRect(2, 0).Right - 16 - 2);
+    }
+  }
+  EXPECT_EQ(drawn, 1);
+  grid->MouseDown({ssLeft}, ColumnCentreX(2), 5);
+  EXPECT_TRUE(titles.empty());  // titles are no buttons yet
+  grid->SetTitleButtons(true);
+  grid->MouseDown({ssLeft}, ColumnCentreX(2), 5);
+  EXPECT_EQ(titles, std::vector<std::string>{"MF002"});
+}
+
 // A check-box field shows a box and a press toggles its value in an
 // editable grid, never in a read-only one.
 TEST_F(DBGridTest, CheckBoxCellsToggleTheirValues) {
