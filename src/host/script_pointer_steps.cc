@@ -123,7 +123,8 @@ void ScriptRunner::Choose(const ScriptStep& step) {
   const std::string& word = step.words[1];
   const pellor::TShiftState keys = HeldKeys(step);
   if (!keys.Empty() && dynamic_cast<pellor::TCustomListBox*>(&component) == nullptr) {
-    Fail(step, NameOf(component) + " is a " + component.ClassName() + ": only a list box takes keys held while choosing");
+    Fail(step,
+         NameOf(component) + " is a " + component.ClassName() + ": only a list box takes keys held while choosing");
   }
   if (!ItemTexts(component).has_value()) {
     Fail(step, NameOf(component) + " is a " + component.ClassName() + ", which has no items to choose from");
@@ -220,7 +221,8 @@ void ScriptRunner::Check(const ScriptStep& step) {
 // change its data leaves the box as it is, and the script says so.
 void ScriptRunner::CheckGridCell(const ScriptStep& step, pellor::TCustomDBGrid& grid) {
   const bool wanted = step.kind == StepKind::kCheck;
-  if (step.col < 0) Fail(step, NameOf(grid) + " is a data grid: say which cell (" + (wanted ? "check" : "uncheck") + " GRID COL ROW)");
+  if (step.col < 0)
+    Fail(step, NameOf(grid) + " is a data grid: say which cell (" + (wanted ? "check" : "uncheck") + " GRID COL ROW)");
   CheckUsable(step, grid);
   std::optional<bool> checked = grid.CellChecked(step.col, step.row);
   if (!checked.has_value()) {
@@ -247,7 +249,8 @@ void ScriptRunner::CheckGridCell(const ScriptStep& step, pellor::TCustomDBGrid& 
 void ScriptRunner::Pointer(const ScriptStep& step) {
   pellor::TComponent& component = Resolve(step, step.words[0]);
   auto* control = dynamic_cast<pellor::TControl*>(&component);
-  if (control == nullptr) Fail(step, NameOf(component) + " is a " + component.ClassName() + ", which has no client area");
+  if (control == nullptr)
+    Fail(step, NameOf(component) + " is a " + component.ClassName() + ", which has no client area");
   CheckUsable(step, *control);
   if (step.col >= control->Width() || step.row >= control->Height()) {
     Fail(step, "(" + std::to_string(step.col) + ", " + std::to_string(step.row) + ") is outside " + NameOf(*control) +

@@ -152,8 +152,7 @@ void InitSite(const InitOptions& options, std::FILE* out) {
   }
 
   // The numbered button pictures, found the same way.
-  std::string pictures = writer.Value(store, pellor::kLibrariesRegistryKey, "DuDovE5.dll",
-                                      modules + "libDuDovE5.so");
+  std::string pictures = writer.Value(store, pellor::kLibrariesRegistryKey, "DuDovE5.dll", modules + "libDuDovE5.so");
   if (!pellor::FileExists(pictures)) {
     writer.Say("note:", "no picture library " + pictures + " yet; build it or correct [" +
                             std::string(pellor::kLibrariesRegistryKey) + "] DuDovE5.dll");

@@ -127,10 +127,11 @@ TEST(ScriptParserTest, KeysBeyondShortcutsClickPointsAndBeeps) {
 // Keys held in pointer steps, a check of a grid cell, the pointer's press,
 // move and release.
 TEST(ScriptParserTest, HeldKeysGridChecksAndPointerSteps) {
-  Script script = ParseScript("row gdHead 2 ctrl\ncell gdHead 1 3 Ctrl+Shift\nchoose lbCity #1 Shift\n"
-                              "check gdHead 3 4\npress gdHead 10 20 Alt\nmove gdHead 11 21\nrelease gdHead 12 22\n"
-                              "click gdHead 5 6 Shift\n",
-                              "s.txt");
+  Script script = ParseScript(
+      "row gdHead 2 ctrl\ncell gdHead 1 3 Ctrl+Shift\nchoose lbCity #1 Shift\n"
+      "check gdHead 3 4\npress gdHead 10 20 Alt\nmove gdHead 11 21\nrelease gdHead 12 22\n"
+      "click gdHead 5 6 Shift\n",
+      "s.txt");
   EXPECT_EQ(script.steps[0].held, (KeyStroke{0, false, true, false}));
   EXPECT_EQ(script.steps[0].words, (std::vector<std::string>{"gdHead", "2"}));
   EXPECT_EQ(script.steps[1].held, (KeyStroke{0, true, true, false}));

@@ -201,8 +201,7 @@ class TfrmGridProgram : public pellor::TForm, public pevf::IProgramForm {
   void OpenData() {
     try {
       pellor::Variant server = connection_->GetServer();
-      pellor::VarArgs connect{
-          pellor::Variant::ArrayOf({"PEVF07", info_.userID, info_.companyID, "", true, "N"})};
+      pellor::VarArgs connect{pellor::Variant::ArrayOf({"PEVF07", info_.userID, info_.companyID, "", true, "N"})};
       pellor::DispatchInvoke(server, "Connect", connect);
       cdsMain_->DataRequest(pellor::Variant::ArrayOf({"1 = 1", "MF001, MF004"}));
       cdsMain_->Open();

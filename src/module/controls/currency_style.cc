@@ -39,10 +39,10 @@ std::vector<std::string> NameItems(std::string_view names) {
 
 // Where column k (from 1) of a cell lies: the first column takes the slack.
 struct ColumnLayout {
-  int left;      // the cell's left edge
-  int slack;     // S
-  int width;     // C
-  int line;      // L
+  int left;   // the cell's left edge
+  int slack;  // S
+  int width;  // C
+  int line;   // L
   TRect Column(int k, int top, int bottom) const {
     const int x = k == 1 ? left : left + slack + (k - 1) * (line + width);
     const int w = k == 1 ? slack + width : width;

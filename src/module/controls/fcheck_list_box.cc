@@ -108,7 +108,8 @@ TColor TFCheckListBox::MarkColorOf(bool checked) const {
 
 void TFCheckListBox::MouseDown(pellor::TShiftState shift, int x, int y) {
   TListBox::MouseDown(shift, x, y);
-  const bool left = shift.Contains(pellor::ssLeft) || !(shift.Contains(pellor::ssRight) || shift.Contains(pellor::ssMiddle));
+  const bool left =
+      shift.Contains(pellor::ssLeft) || !(shift.Contains(pellor::ssRight) || shift.Contains(pellor::ssMiddle));
   const int index = ItemAtPos({x, y});
   if (!left || index < 0 || checkStyle_ <= 0 || !Enabled()) return;
   if (MarkRect(index).Contains({x, y})) Toggle(index);

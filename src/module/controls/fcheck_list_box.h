@@ -66,8 +66,7 @@ class TFCheckListBox : public pellor::TListBox, public pellor::IItemChecks {
   TCheckEvent OnCheck;
 
  protected:
-  void DrawItem(pellor::TCanvas& canvas, int index, const pellor::TRect& rect,
-                pellor::TOwnerDrawState state) override;
+  void DrawItem(pellor::TCanvas& canvas, int index, const pellor::TRect& rect, pellor::TOwnerDrawState state) override;
 
  private:
   static void DefineProperties(pellor::PropertyBuilder<TFCheckListBox>& p);

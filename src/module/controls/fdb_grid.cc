@@ -86,8 +86,8 @@ void TFDBGrid::SetGrawGridInBlank(bool draw) {
 // Odd and even records by their number, the current one in the focus
 // colour, the text in the grid's font colour; the program's event may
 // change all of it afterwards.
-void TFDBGrid::CalcCellColors(pellor::TField* field, pellor::TGridDrawState state, bool highlight,
-                              pellor::TFont& font, pellor::TBrush& brush) {
+void TFDBGrid::CalcCellColors(pellor::TField* field, pellor::TGridDrawState state, bool highlight, pellor::TFont& font,
+                              pellor::TBrush& brush) {
   const int number = RecordNumberOf(PaintingBrowseRow());
   const TColor record = number % 2 == 1 ? colors_.OddRecColor() : colors_.EvenRecColor();
   lastRecordColor_ = record;
@@ -104,8 +104,7 @@ void TFDBGrid::DrawCheckBox(TCanvas& canvas, const TRect& rect, bool checked) {
   canvas.Draw(x, y, picture);
 }
 
-void TFDBGrid::DrawDataCell(TCanvas& canvas, pellor::TField* field, const TRect& rect,
-                            pellor::TGridDrawState state) {
+void TFDBGrid::DrawDataCell(TCanvas& canvas, pellor::TField* field, const TRect& rect, pellor::TGridDrawState state) {
   TCustomDBGrid::DrawDataCell(canvas, field, rect, state);
   const double value = pellor::TryStrToFloat(pellor::Trim(field->AsString())).value_or(0);
   currency_.DrawFieldCell(canvas, rect, false, GridLineWidth(), value, field->FieldName());
@@ -173,7 +172,8 @@ void TFDBGrid::MouseDown(pellor::TShiftState shift, int x, int y) {
   pellor::TComponentWatch watch(this);
   TCustomDBGrid::MouseDown(shift, x, y);
   if (!watch) return;
-  const bool left = shift.Contains(pellor::ssLeft) || !(shift.Contains(pellor::ssRight) || shift.Contains(pellor::ssMiddle));
+  const bool left =
+      shift.Contains(pellor::ssLeft) || !(shift.Contains(pellor::ssRight) || shift.Contains(pellor::ssMiddle));
   if (left && InBlankArea(x, y)) AppendInBlankArea(x);
 }
 

@@ -100,7 +100,6 @@ inline constexpr std::string_view kFieldKindNames[] = {"fkData", "fkCalculated",
                                                        "fkAggregate"};
 inline constexpr TEnumInfo kFieldKindInfo{"TFieldKind", kFieldKindNames};
 
-
 using TFieldNotifyEvent = std::function<void(TField* sender)>;
 // `displayText` is true for the text a grid or a label shows, false for the
 // text an editor shows while the user edits.

@@ -154,7 +154,8 @@ void TCustomDBGrid::BuildColumns() {
       int chars = 10;
       if (tab != std::string::npos) {
         size_t next = line.find('\t', tab + 1);
-        chars = std::max(1, StrToIntDef(Trim(line.substr(tab + 1, next == std::string::npos ? next : next - tab - 1)), 10));
+        chars =
+            std::max(1, StrToIntDef(Trim(line.substr(tab + 1, next == std::string::npos ? next : next - tab - 1)), 10));
         if (next != std::string::npos) column.title = line.substr(next + 1);
       }
       TField* field = dataSet != nullptr ? dataSet->FindField(column.fieldName) : nullptr;
@@ -360,10 +361,22 @@ void TCustomDBGrid::HandleKeyDown(uint16_t& key, TShiftState shift) {
   const int colBefore = Col();
   if (dataSet != nullptr) {
     switch (key) {
-      case VK_UP: dataSet->Prior(); key = 0; return;
-      case VK_DOWN: dataSet->Next(); key = 0; return;
-      case VK_PRIOR: dataSet->MoveBy(-RowCapacity()); key = 0; return;
-      case VK_NEXT: dataSet->MoveBy(RowCapacity()); key = 0; return;
+      case VK_UP:
+        dataSet->Prior();
+        key = 0;
+        return;
+      case VK_DOWN:
+        dataSet->Next();
+        key = 0;
+        return;
+      case VK_PRIOR:
+        dataSet->MoveBy(-RowCapacity());
+        key = 0;
+        return;
+      case VK_NEXT:
+        dataSet->MoveBy(RowCapacity());
+        key = 0;
+        return;
       case VK_HOME:
         if (ctrl) {
           dataSet->First();
@@ -441,8 +454,7 @@ void TCustomDBGrid::Record(int col, int row, const TCanvas& canvas, std::string 
   painted_[row][col] = {std::move(text), canvas.Brush().Color(), canvas.Font().Color()};
 }
 
-void TCustomDBGrid::CalcCellColors(TField* field, TGridDrawState state, bool highlight, TFont& font,
-                                   TBrush& brush) {
+void TCustomDBGrid::CalcCellColors(TField* field, TGridDrawState state, bool highlight, TFont& font, TBrush& brush) {
   if (OnCalcCellColors) OnCalcCellColors(this, field, state, highlight, font, brush);
 }
 

@@ -66,15 +66,15 @@ enum TDBGridOption : uint8_t {
 };
 using TDBGridOptions = TSet<TDBGridOption>;
 inline constexpr std::string_view kDBGridOptionNames[] = {
-    "dgEditing", "dgTitles",     "dgIndicator",           "dgColumnResize",  "dgColLines",
-    "dgRowLines", "dgTabs",      "dgRowSelect",           "dgAlwaysShowSelection",
-    "dgConfirmDelete", "dgCancelOnExit", "dgWordWrap", "dgMultiSelect"};
+    "dgEditing",      "dgTitles",   "dgIndicator",  "dgColumnResize",        "dgColLines",
+    "dgRowLines",     "dgTabs",     "dgRowSelect",  "dgAlwaysShowSelection", "dgConfirmDelete",
+    "dgCancelOnExit", "dgWordWrap", "dgMultiSelect"};
 inline constexpr TEnumInfo kDBGridOptionInfo{"TDBGridOption", kDBGridOptionNames};
 
 // The colours of a data cell before it is filled: `highlight` for the current
 // record; a handler changes the font and brush.
-using TCalcCellColorsEvent = std::function<void(TObject* sender, TField* field, TGridDrawState state,
-                                                bool highlight, TFont& font, TBrush& brush)>;
+using TCalcCellColorsEvent = std::function<void(TObject* sender, TField* field, TGridDrawState state, bool highlight,
+                                                TFont& font, TBrush& brush)>;
 using TCalcTitleAttributesEvent =
     std::function<void(TObject* sender, TField* field, TFont& font, TBrush& brush, TAlignment& alignment)>;
 // The image of TitleImageList shown at the right of a field's title (-1: none).
@@ -213,8 +213,8 @@ class TCustomDBGrid : public TCustomGrid {
   void Record(int col, int row, const TCanvas& canvas, std::string text);
 
   TNotifyDataLink link_;
-  TDBGridOptions dbOptions_{dgEditing, dgTitles, dgIndicator, dgColumnResize, dgColLines,
-                            dgRowLines, dgTabs, dgConfirmDelete, dgCancelOnExit};
+  TDBGridOptions dbOptions_{dgEditing,  dgTitles, dgIndicator,     dgColumnResize, dgColLines,
+                            dgRowLines, dgTabs,   dgConfirmDelete, dgCancelOnExit};
   bool titleButtons_ = false;
   bool readOnly_ = false;
   TStringList selected_;

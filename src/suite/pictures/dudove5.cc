@@ -1,7 +1,7 @@
 #include "suite/pictures/dudove5.h"
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -95,8 +95,8 @@ std::string Clear() {
 // 8: the look-up window — a magnifying glass.
 std::string LookUp() {
   Picture picture(1);
-  const int ring[][2] = {{5, 2}, {6, 2}, {7, 2}, {8, 3}, {9, 4}, {9, 5}, {9, 6}, {8, 7}, {7, 8}, {6, 8},
-                         {5, 8}, {4, 7}, {3, 6}, {3, 5}, {3, 4}, {4, 3}};
+  const int ring[][2] = {{5, 2}, {6, 2}, {7, 2}, {8, 3}, {9, 4}, {9, 5}, {9, 6}, {8, 7},
+                         {7, 8}, {6, 8}, {5, 8}, {4, 7}, {3, 6}, {3, 5}, {3, 4}, {4, 3}};
   for (const auto& p : ring) picture.Set(p[0], p[1], kNavy);
   picture.Box(4, 4, 8, 7, kWhite);
   picture.Line(9, 8, 13, 12, kBlack);

@@ -54,11 +54,11 @@ TEST_F(CurrencyStyleTest, DrawsTheLedgerCellToThePixel) {
   style.DrawCurrencyCell(canvas, cell, false, 1, 2, 1234.5);
 
   EXPECT_EQ(Texts(canvas), (std::vector<std::string>{"1", "2", "3", "4", "5", "0"}));
-  const std::vector<std::pair<int, pellor::TColor>> expected = {
-      {10, 12632256}, {19, 32768}, {28, 12632256}, {37, 12632256}, {46, 32768},
-      {55, 12632256}, {64, 12632256}, {73, 255},   {82, 12632256}};
+  const std::vector<std::pair<int, pellor::TColor>> expected = {{10, 12632256}, {19, 32768}, {28, 12632256},
+                                                                {37, 12632256}, {46, 32768}, {55, 12632256},
+                                                                {64, 12632256}, {73, 255},   {82, 12632256}};
   EXPECT_EQ(Lines(canvas), expected);
-  EXPECT_EQ(bitmap.Pixel(73, 0), pellor::TColor{255});   // the decimal line, full height
+  EXPECT_EQ(bitmap.Pixel(73, 0), pellor::TColor{255});  // the decimal line, full height
   EXPECT_EQ(bitmap.Pixel(19, 19), pellor::TColor{32768});
   // Column 5 spans x 38..45: the "1" block from 39 (centred), rows 5..16.
   EXPECT_EQ(bitmap.Pixel(39, 5), pellor::clBlack);
@@ -82,25 +82,31 @@ TEST_F(CurrencyStyleTest, WritesWhatTheValueAndSettingsCallFor) {
     std::vector<std::string> texts;
     pellor::TColor background;
   } cases[] = {
-      {"too many digits", 123456789012.0, nullptr,
-       {"#", "#", "#", "#", "#", "#", "#", "#", "#", "#"}, pellor::clWhite},
+      {"too many digits", 123456789012.0, nullptr, {"#", "#", "#", "#", "#", "#", "#", "#", "#", "#"}, pellor::clWhite},
       {"zero is empty", 0, nullptr, {}, pellor::clWhite},
       {"zero written", 0, [](TCurrencyStyle& s) { s.SetZeroEmpty(false); }, {"0", "0", "0"}, pellor::clWhite},
       {"negative with sign", -5, nullptr, {"-", "5", "0", "0"}, pellor::clWhite},
-      {"negative without sign, coloured", -5,
+      {"negative without sign, coloured",
+       -5,
        [](TCurrencyStyle& s) {
          s.SetShowNegativeSign(false);
          s.SetShowNegativeColor(true);
        },
-       {"5", "0", "0"}, 255},
-      {"symbol before the first digit", 12, [](TCurrencyStyle& s) { s.SetCurrencySymbol("$"); },
-       {"$", "1", "2", "0", "0"}, pellor::clWhite},
-      {"symbol in the first column", 12,
+       {"5", "0", "0"},
+       255},
+      {"symbol before the first digit",
+       12,
+       [](TCurrencyStyle& s) { s.SetCurrencySymbol("$"); },
+       {"$", "1", "2", "0", "0"},
+       pellor::clWhite},
+      {"symbol in the first column",
+       12,
        [](TCurrencyStyle& s) {
          s.SetCurrencySymbol("$");
          s.SetCurrencySymbolAligned(true);
        },
-       {"$", "1", "2", "0", "0"}, pellor::clWhite},
+       {"$", "1", "2", "0", "0"},
+       pellor::clWhite},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -30,7 +30,9 @@ class TCountingProvider : public IProvider {
     return inner_->GetRecords(cursor, count);
   }
   int64_t GetRecordCount(int64_t cursor) override { return inner_->GetRecordCount(cursor); }
-  ApplyResult ApplyUpdates(const Delta& delta, int maxErrors) override { return inner_->ApplyUpdates(delta, maxErrors); }
+  ApplyResult ApplyUpdates(const Delta& delta, int maxErrors) override {
+    return inner_->ApplyUpdates(delta, maxErrors);
+  }
   void CloseCursor(int64_t cursor) override { inner_->CloseCursor(cursor); }
 
  private:
@@ -100,8 +102,8 @@ TEST_F(DBGridTest, ReadsOnlyTheRowsInViewAndFetchesByPackets) {
   rowsRead.clear();
   Paint();
   EXPECT_EQ(counter->packets, 1);
-  EXPECT_EQ(rowsRead, (std::set<std::string>{"F00000", "F00001", "F00002", "F00003", "F00004", "F00005",
-                                             "F00006", "F00007", "F00008", "F00009"}));
+  EXPECT_EQ(rowsRead, (std::set<std::string>{"F00000", "F00001", "F00002", "F00003", "F00004", "F00005", "F00006",
+                                             "F00007", "F00008", "F00009"}));
   EXPECT_EQ(grid->RowCount(), 11);
   EXPECT_EQ(*grid->CellText(1, 0), "MF001");
   EXPECT_EQ(*grid->CellText(1, 10), "F00009");
@@ -161,7 +163,7 @@ TEST_F(DBGridTest, PressesMoveTheCursorAndTheBlankAreaIsBelowTheRecords) {
 TEST_F(DBGridTest, CtrlAndShiftPressesSelectRecordsByBookmark) {
   Open(20);
   grid->SetDBOptions(grid->DBOptions() + TDBGridOptions{dgMultiSelect});
-  grid->MouseDown({ssLeft, ssCtrl}, 30, 1 * 25 + 5);  // first record
+  grid->MouseDown({ssLeft, ssCtrl}, 30, 1 * 25 + 5);   // first record
   grid->MouseDown({ssLeft, ssShift}, 30, 4 * 25 + 5);  // through the fourth
   EXPECT_EQ(grid->SelectedList().size(), 4u);
   grid->MouseDown({ssLeft, ssCtrl}, 30, 2 * 25 + 5);  // the second out again
@@ -189,7 +191,7 @@ TEST_F(DBGridTest, KeepsWhatEachCellShowedAtTheLastPaint) {
   EXPECT_EQ(painted[1][1].text, "F00000");
   EXPECT_EQ(painted[1][1].brush, clHighlight);
   EXPECT_EQ(painted[2][2].brush, clYellow);
-  EXPECT_EQ(painted[2][2].font, clRed);     // F00001: category 2
+  EXPECT_EQ(painted[2][2].font, clRed);  // F00001: category 2
   EXPECT_EQ(painted[3][2].font, clWindowText);
 }
 
