@@ -1344,10 +1344,18 @@ void TCustomListBox::MouseDown(TShiftState shift, int x, int y) {
   TWinControl::MouseDown(shift, x, y);
 }
 
+void TCustomListBox::ScrollToItemIndex() {
+  if (itemIndex_ < 0) return;
+  const int inSight = std::max(1, ClientHeight() / itemHeight_);
+  if (itemIndex_ < topIndex_) SetTopIndex(itemIndex_);
+  if (itemIndex_ >= topIndex_ + inSight) SetTopIndex(itemIndex_ - inSight + 1);
+}
+
 void TCustomListBox::SetItemIndex(int itemIndex) {
   if (itemIndex != -1) CheckIndex(itemIndex);
   if (itemIndex == itemIndex_) return;
   itemIndex_ = itemIndex;
+  ScrollToItemIndex();
   Changed("ItemIndex");
   if (!multiSelect_) Changed("Selected");
 }
@@ -1464,6 +1472,7 @@ void TCustomListBox::SelectItem(int index, TShiftState shift) {
     }
     if (index != itemIndex_) {
       itemIndex_ = index;
+      ScrollToItemIndex();
       Changed("ItemIndex");
     }
     if (selected_ != before) Changed("Selected");
@@ -1480,6 +1489,7 @@ void TCustomListBox::MoveFocus(int index, TShiftState shift) {
   if (!extendedSelect_) {
     // A plain multi-select list moves only the focus rectangle.
     itemIndex_ = index;
+    ScrollToItemIndex();
     Changed("ItemIndex");
     return;
   }

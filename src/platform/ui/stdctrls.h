@@ -502,7 +502,8 @@ class TCustomListBox : public TWinControl, public IKeyHandling {
   void SetItemObject(int index, std::unique_ptr<TObject> object);
 
   // ---- Geometry and drawing ---------------------------------------------------
-  // The first item in sight; clamped to 0..Count-1 (0 when empty).
+  // The first item in sight; clamped to 0..Count-1 (0 when empty). It
+  // follows ItemIndex: whatever makes an item current scrolls it into sight.
   int TopIndex() const { return topIndex_; }
   void SetTopIndex(int index);
   // The item's rectangle in client coordinates (items above TopIndex get
@@ -563,6 +564,7 @@ class TCustomListBox : public TWinControl, public IKeyHandling {
   void SortItems();
   void MoveFocus(int index, TShiftState shift);
   void SelectItem(int index, TShiftState shift);
+  void ScrollToItemIndex();
 
  protected:
   // Draws one item's contents in its filled rectangle: OnDrawItem for an
