@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cstdio>
+#include <exception>
 
 #include "platform/classes/properties.h"
 #include "platform/rtl/codepage.h"
@@ -136,7 +137,14 @@ void DescribeGrid(pellor::TCustomGrid& grid, int codePage, JsonObject& json) {
 // titles, then the records in view with their texts and colours.
 void DescribeDataGrid(pellor::TCustomDBGrid& grid, int codePage, JsonObject& json) {
   pellor::TRecordingCanvas canvas;
-  grid.Paint(canvas);
+  // The program's colour handlers run while the grid paints; one that
+  // raises leaves the grid unpainted, which is what a user would see.
+  try {
+    grid.Paint(canvas);
+  } catch (const std::exception& error) {
+    json.Text("paintError", ToUtf8(error.what(), codePage));
+    return;
+  }
   const auto& painted = grid.Painted();
   const int fixedCols = grid.FixedCols();
   const int fixedRows = grid.FixedRows();
@@ -172,7 +180,11 @@ void DescribeDataGrid(pellor::TCustomDBGrid& grid, int codePage, JsonObject& jso
 // the active one.
 std::string DescribeDrawnTabs(pellor::TPageControl& pages, int codePage) {
   pellor::TRecordingCanvas canvas;
-  pages.PaintTabs(canvas);
+  try {
+    pages.PaintTabs(canvas);
+  } catch (const std::exception&) {
+    // A drawing handler that raises draws what it drew before raising.
+  }
   std::vector<std::string> tabs;
   for (int tab = 0; tab < pages.TabCount(); ++tab) {
     const pellor::TRect rect = pages.TabRect(tab);
