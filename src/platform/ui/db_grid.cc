@@ -470,17 +470,11 @@ void TCustomDBGrid::PrepareCell(TCanvas& canvas, int col, int row, TGridDrawStat
   }
   const int browseRow = BrowseRowOf(row);
   if (col < FixedColCount() || browseRow < 0) return;
-  // The selection colour marks the current record; the multi-selection
-  // shows in the highlight too.
-  const bool current = browseRow == dataSet->BrowseActiveRow();
-  bool highlight = current;
+  // The highlight marks the current record.
+  const bool highlight = browseRow == dataSet->BrowseActiveRow();
   paintingRow_ = browseRow;
-  dataSet->WithBrowseRow(browseRow, [&] {
-    if (!current && dbOptions_.Contains(dgMultiSelect)) {
-      highlight = false;
-    }
-    CalcCellColors(ColumnField(col), state, highlight, canvas.Font(), canvas.Brush());
-  });
+  dataSet->WithBrowseRow(browseRow,
+                         [&] { CalcCellColors(ColumnField(col), state, highlight, canvas.Font(), canvas.Brush()); });
   paintingRow_ = -1;
 }
 
