@@ -169,6 +169,7 @@ void DescribeDataGrid(pellor::TCustomDBGrid& grid, int codePage, JsonObject& jso
     const int browseRow = grid.BrowseRowOf(row);
     JsonObject record;
     record.Int("recNo", browseRow + 1).Bool("current", browseRow == active);
+    record.Bool("selected", grid.IsSelectedRow(browseRow));
     record.Add("cells", JsonArray(cells)).Add("brush", JsonArray(brushes)).Add("font", JsonArray(fonts));
     records.push_back(record.Done());
   }

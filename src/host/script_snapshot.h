@@ -82,7 +82,7 @@ struct ShownDialog {
 // active page and tabs (an owner-drawn page control's drawnTabs: the text
 // drawn on each tab and whether it is active), panels, grid cell and rows
 // (a data grid's titles and records in view as painted now: recNo,
-// current, cells, brush and font colours; never a fetch), visible,
+// current, selected, cells, brush and font colours; never a fetch), visible,
 // enabled, readOnly, focused, hint,
 // color, fontColor; an edit's selStart, selLength and modified, a combo
 // box's droppedDown, a grid's editorMode); dialogs are every dialog shown,

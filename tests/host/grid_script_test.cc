@@ -75,13 +75,13 @@ uncheck gdHead 1 1
 
   const std::string top = Read("top.json");
   EXPECT_TRUE(Contains(top, R"("titles": ["编号", "名称", "类别", "及格分"])")) << top;
-  EXPECT_TRUE(Contains(top, R"({"recNo": 1, "current": true, "cells": ["A01", "专业知识", "1", "60"], )"
+  EXPECT_TRUE(Contains(top, R"({"recNo": 1, "current": true, "selected": false, "cells": ["A01", "专业知识", "1", "60"], )"
                             R"("brush": ["$00F2DCB7", "$00F2DCB7", "$00F2DCB7", "$00F2DCB7"])"))
       << top;
-  EXPECT_TRUE(Contains(top, R"({"recNo": 2, "current": false, "cells": ["A02", "英语能力", "1", "60"], )"
+  EXPECT_TRUE(Contains(top, R"({"recNo": 2, "current": false, "selected": false, "cells": ["A02", "英语能力", "1", "60"], )"
                             R"("brush": ["$00E7F9CE", )"))
       << top;
-  EXPECT_TRUE(Contains(top, R"({"recNo": 8, "current": false, "cells": ["A08", "安全生产知识", "1", "80"], )"
+  EXPECT_TRUE(Contains(top, R"({"recNo": 8, "current": false, "selected": false, "cells": ["A08", "安全生产知识", "1", "80"], )"
                             R"("brush": ["$00E7F9CE", "$00E7F9CE", "$00E7F9CE", "$00E7F9CE"], )"
                             R"("font": ["clWindowText", "clRed", "clWindowText", "clWindowText"]})"))
       << top;
@@ -89,7 +89,7 @@ uncheck gdHead 1 1
   EXPECT_FALSE(Contains(top, R"("recNo": 11,)"));
 
   const std::string end = Read("end.json");
-  EXPECT_TRUE(Contains(end, R"({"recNo": 22, "current": true, "cells": ["C01", "综合素质", "2", "70"])")) << end;
+  EXPECT_TRUE(Contains(end, R"({"recNo": 22, "current": true, "selected": false, "cells": ["C01", "综合素质", "2", "70"])")) << end;
   EXPECT_TRUE(Contains(end, R"({"recNo": 13, "current": false,)")) << end;
   EXPECT_FALSE(Contains(end, R"("recNo": 12,)")) << end;
 
@@ -131,7 +131,12 @@ expect pgHead ActivePage tbsBrowse
 snapshot pages.json
 )");
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
-  EXPECT_TRUE(Contains(Read("selected.json"), R"("selectedCount": 4)")) << Read("selected.json");
+  const std::string selected = Read("selected.json");
+  EXPECT_TRUE(Contains(selected, R"("selectedCount": 4)")) << selected;
+  EXPECT_TRUE(Contains(selected, R"({"recNo": 1, "current": false, "selected": false,)")) << selected;
+  EXPECT_TRUE(Contains(selected, R"({"recNo": 2, "current": false, "selected": true,)")) << selected;
+  EXPECT_TRUE(Contains(selected, R"({"recNo": 5, "current": true, "selected": true,)")) << selected;
+  EXPECT_TRUE(Contains(selected, R"({"recNo": 6, "current": false, "selected": false,)")) << selected;
   const std::string pages = Read("pages.json");
   EXPECT_TRUE(Contains(pages, R"("drawnTabs": [{"text": "明细", "active": false}, {"text": "浏览", "active": true}])"))
       << pages;

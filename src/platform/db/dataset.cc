@@ -1008,6 +1008,12 @@ int TDataSet::StorageRowOfBrowseRow(int row) const {
   return row > insertPos_ ? row - 1 : row;
 }
 
+TBookmark TDataSet::BrowseBookmark(int row) const {
+  if (row < 0 || row >= BrowseRowCount()) return {};
+  const int storageRow = StorageRowOfBrowseRow(row);
+  return storageRow >= 0 ? TBookmark{InternalBookmark(storageRow)} : TBookmark{};
+}
+
 void TDataSet::WithBrowseRow(int row, const std::function<void()>& read) {
   CheckActive();
   if (row < 0 || row >= BrowseRowCount()) DatabaseError("Row " + IntToStr(row) + " out of range", this);

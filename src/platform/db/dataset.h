@@ -237,6 +237,9 @@ class TDataSet : public TComponent {
   // Only while browsing (a pending insert keeps its place). True when rows
   // were added: a grid asks for the rows it has room for.
   bool FetchBrowseRows(int count);
+  // The bookmark of browse row `row`; invalid for the pending new record and
+  // outside 0 .. BrowseRowCount-1.
+  TBookmark BrowseBookmark(int row) const;
   // Runs `read` with the fields reading row `row` (0 .. BrowseRowCount-1),
   // calculated fields included, without moving the cursor or firing events.
   void WithBrowseRow(int row, const std::function<void()>& read);

@@ -299,6 +299,13 @@ bool TCustomDBGrid::IsSelectedRecord() const {
   return std::find(selectedList_.begin(), selectedList_.end(), mark) != selectedList_.end();
 }
 
+bool TCustomDBGrid::IsSelectedRow(int browseRow) const {
+  TDataSet* dataSet = DataSet();
+  if (dataSet == nullptr || selectedList_.empty()) return false;
+  const TBookmark mark = dataSet->BrowseBookmark(browseRow);
+  return mark.Valid() && std::find(selectedList_.begin(), selectedList_.end(), mark) != selectedList_.end();
+}
+
 void TCustomDBGrid::SelectRecord() {
   TDataSet* dataSet = DataSet();
   if (dataSet == nullptr || dataSet->IsEmpty() || IsSelectedRecord()) return;

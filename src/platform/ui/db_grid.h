@@ -153,6 +153,8 @@ class TCustomDBGrid : public TCustomGrid {
   // ---- Multi-selection by bookmark ------------------------------------------------------
   const std::vector<TBookmark>& SelectedList() const { return selectedList_; }
   bool IsSelectedRecord() const;
+  // Whether the record of browse row `browseRow` is in the multi-selection.
+  bool IsSelectedRow(int browseRow) const;
   void SelectRecord();
   void UnselectRecord();
   void ToggleRecordSelection();

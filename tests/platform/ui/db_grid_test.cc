@@ -169,6 +169,11 @@ TEST_F(DBGridTest, CtrlAndShiftPressesSelectRecordsByBookmark) {
   grid->MouseDown({ssLeft, ssCtrl}, 30, 2 * 25 + 5);  // the second out again
   EXPECT_EQ(grid->SelectedList().size(), 3u);
   EXPECT_FALSE(grid->IsSelectedRecord());
+  EXPECT_EQ(grid->IsSelectedRow(0), true);
+  EXPECT_EQ(grid->IsSelectedRow(1), false);
+  EXPECT_EQ(grid->IsSelectedRow(3), true);
+  EXPECT_EQ(grid->IsSelectedRow(4), false);
+  EXPECT_FALSE(grid->IsSelectedRow(99));
   cds->Next();
   EXPECT_TRUE(grid->IsSelectedRecord());
   grid->UnselectAll();
