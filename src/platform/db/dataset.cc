@@ -988,6 +988,15 @@ int TDataSet::BrowseRowCount() const {
   return InternalRowCount() + (state_ == dsInsert ? 1 : 0);
 }
 
+bool TDataSet::FetchBrowseRows(int count) {
+  if (state_ != dsBrowse) return false;
+  bool added = false;
+  while (InternalRowCount() < count && InternalFetchMore(false)) added = true;
+  // Rows fetched into an ordered view may have moved the current one.
+  if (added) RefreshPosition();
+  return added;
+}
+
 int TDataSet::BrowseActiveRow() const {
   if (!Active()) return -1;
   return state_ == dsInsert ? insertPos_ : cur_;
@@ -997,6 +1006,12 @@ int TDataSet::StorageRowOfBrowseRow(int row) const {
   if (state_ != dsInsert) return row;
   if (row == insertPos_) return -2;
   return row > insertPos_ ? row - 1 : row;
+}
+
+TBookmark TDataSet::BrowseBookmark(int row) const {
+  if (row < 0 || row >= BrowseRowCount()) return {};
+  const int storageRow = StorageRowOfBrowseRow(row);
+  return storageRow >= 0 ? TBookmark{InternalBookmark(storageRow)} : TBookmark{};
 }
 
 void TDataSet::WithBrowseRow(int row, const std::function<void()>& read) {

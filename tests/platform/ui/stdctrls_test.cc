@@ -378,6 +378,50 @@ TEST_F(StdCtrlsTest, ListBoxClicksByMode) {
   }
 }
 
+// Items are ItemHeight high from TopIndex down; the current item is kept in
+// sight; a press selects the item under it (none below the last); each
+// item's object moves with it.
+TEST_F(StdCtrlsTest, ListBoxGeometryFollowsTheCurrentItemAndObjectsTheirItems) {
+  auto* list = Make<TListBox>("lst");
+  list->SetBounds(0, 0, 100, 48);  // three items of 16 in sight
+  list->SetItems(TStringList({"a", "b", "c", "d", "e"}));
+  EXPECT_EQ(list->ItemRect(1), Bounds(0, 16, 100, 16));
+  list->SetItemIndex(4);
+  EXPECT_EQ(list->TopIndex(), 2);
+  EXPECT_EQ(list->ItemRect(4), Bounds(0, 32, 100, 16));
+  EXPECT_EQ(list->ItemAtPos({5, 20}), 3);
+  list->MouseDown({ssLeft}, 5, 2);
+  EXPECT_EQ(list->ItemIndex(), 2);
+  list->SetItemIndex(0);
+  EXPECT_EQ(list->TopIndex(), 0);
+  list->DeleteItem(4);
+  list->DeleteItem(3);
+  list->SetHeight(80);
+  EXPECT_EQ(list->ItemAtPos({5, 60}), -1);
+  list->MouseDown({ssLeft}, 5, 60);
+  EXPECT_EQ(list->ItemIndex(), 0);
+
+  auto marker = std::make_unique<TObject>();
+  TObject* b = marker.get();
+  list->SetItemObject(1, std::move(marker));
+  list->MoveItem(1, 2);  // a c b
+  EXPECT_EQ(list->Items()[2], "b");
+  EXPECT_EQ(list->ItemObject(2), b);
+  EXPECT_EQ(list->ItemObject(1), nullptr);
+  list->AddItem("0");
+  list->SetSorted(true);  // 0 a b c
+  EXPECT_EQ(list->ItemObject(2), b);
+  EXPECT_THROW(list->ItemObject(4), EComponentError);
+
+  // Owner-drawn items are the program's to draw.
+  list->SetStyle(lbOwnerDrawFixed);
+  std::vector<int> drawn;
+  list->OnDrawItem = [&drawn](TObject*, int index, const TRect&, TOwnerDrawState) { drawn.push_back(index); };
+  TRecordingCanvas canvas;
+  list->Paint(canvas);
+  EXPECT_EQ(drawn, (std::vector<int>{0, 1, 2, 3}));
+}
+
 TEST_F(StdCtrlsTest, ListBoxSelectionFollowsItsItems) {
   auto* list = Make<TListBox>("lst");
   list->AddObserver(&recorder);
