@@ -40,6 +40,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/classes/alignment.h"
 #include "platform/classes/component.h"
 #include "platform/rtl/datetime.h"
 #include "platform/rtl/errors.h"
@@ -98,10 +99,6 @@ enum TFieldKind : uint8_t { fkData, fkCalculated, fkLookup, fkInternalCalc, fkAg
 inline constexpr std::string_view kFieldKindNames[] = {"fkData", "fkCalculated", "fkLookup", "fkInternalCalc",
                                                        "fkAggregate"};
 inline constexpr TEnumInfo kFieldKindInfo{"TFieldKind", kFieldKindNames};
-
-enum TAlignment : uint8_t { taLeftJustify, taRightJustify, taCenter };
-inline constexpr std::string_view kAlignmentNames[] = {"taLeftJustify", "taRightJustify", "taCenter"};
-inline constexpr TEnumInfo kAlignmentInfo{"TAlignment", kAlignmentNames};
 
 using TFieldNotifyEvent = std::function<void(TField* sender)>;
 // `displayText` is true for the text a grid or a label shows, false for the
