@@ -397,7 +397,10 @@ void TSelectPanel::SortList(int column, bool descending) {
     return column == 0 ? item.Caption() : item.SubItem(column - 1);
   };
   list_->CustomSort([&](const pellor::TListItem& a, const pellor::TListItem& b) {
-    const int order = pellor::CompareText(textOf(a), textOf(b));
+    // Without regard to case; texts equal but for case by their bytes, so
+    // that copies of one text always end up side by side.
+    int order = pellor::CompareText(textOf(a), textOf(b));
+    if (order == 0) order = textOf(a).compare(textOf(b));
     return descending ? -order : order;
   });
 }
