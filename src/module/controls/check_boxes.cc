@@ -75,7 +75,10 @@ bool MatchesEntry(const std::string& text, const std::string& values) {
 PELLOR_DEFINE_CLASS(TBitCheckBox, pellor::TCustomCheckBox);
 
 void TBitCheckBox::DefineProperties(pellor::PropertyBuilder<TBitCheckBox>& p) {
-  p.Bool("Checked", &TBitCheckBox::Checked, &TBitCheckBox::SetChecked)
+  p.Object("CheckedGlyph", &TBitCheckBox::CheckedGlyph)
+      .Object("UncheckedGlyph", &TBitCheckBox::UncheckedGlyph)
+      .Object("GrayedGlyph", &TBitCheckBox::GrayedGlyph)
+      .Bool("Checked", &TBitCheckBox::Checked, &TBitCheckBox::SetChecked)
       .Enum("State", pellor::kCheckBoxStateInfo, &TBitCheckBox::State, &TBitCheckBox::SetState)
       .Integer(
           "CheckedNumGlyphs", [](TBitCheckBox& c) { return c.NumGlyphs(pellor::cbChecked); },

@@ -125,7 +125,12 @@ void TSelectPanel::DefineProperties(pellor::PropertyBuilder<TSelectPanel>& p) {
       .Integer("OtherHeight", &TSelectPanel::OtherHeight, &TSelectPanel::SetOtherHeight)
       .Enum("CheckDuplicate", kCheckDuplicateInfo, &TSelectPanel::CheckDuplicate, &TSelectPanel::SetCheckDuplicate)
       .Bool("SortListBox", &TSelectPanel::SortListBox, &TSelectPanel::SetSortListBox)
-      .Strings("Items", &TSelectPanel::Items, &TSelectPanel::SetItems);
+      .Strings("Items", &TSelectPanel::Items, &TSelectPanel::SetItems)
+      .Strings("ColumnCaptions", &TSelectPanel::ColumnCaptions, &TSelectPanel::SetColumnCaptions)
+      .Integer("Columns", &TSelectPanel::Columns)
+      .Bool("ShowColumnHeader", &TSelectPanel::ShowColumnHeader, &TSelectPanel::SetShowColumnHeader)
+      .Bool("ColumnsAutoSize", &TSelectPanel::ColumnsAutoSize, &TSelectPanel::SetColumnsAutoSize)
+      .Bool("HideSelection", &TSelectPanel::HideSelection, &TSelectPanel::SetHideSelection);
 }
 
 TSelectPanel::TSelectPanel(pellor::TComponent* owner) : TGroupBox(owner) {
@@ -181,6 +186,9 @@ void TSelectPanel::BuildParts() {
     sortDescending_ = index == sortColumn_ ? !sortDescending_ : false;
     sortColumn_ = index;
     SortList(index, sortDescending_);
+  };
+  list_->OnSelectItem = [this](pellor::TObject*, pellor::TListItem* item, bool selected) {
+    if (OnItemSelect) OnItemSelect(this, item, item != nullptr ? item->Index() : -1, selected);
   };
   listButton_ = make.operator()<TF2Button>("btnList", listPanel_);
   deleteButton_ = make.operator()<TGSpeedButton>("btnDelete", listPanel_);
@@ -361,6 +369,20 @@ void TSelectPanel::SetEnabled(bool enabled) {
 void TSelectPanel::SetBounds(int left, int top, int width, int height) {
   TGroupBox::SetBounds(left, top, width, height);
   Layout();
+}
+
+pellor::TStringList TSelectPanel::ColumnCaptions() const {
+  pellor::TStringList captions;
+  for (int i = 0; i < list_->Columns().Count(); ++i) captions.Add(list_->Columns().Items(i)->Caption());
+  return captions;
+}
+
+void TSelectPanel::SetColumnCaptions(const pellor::TStringList& captions) {
+  pellor::TListColumns& columns = list_->Columns();
+  columns.Clear();
+  for (int i = 0; i < std::max(1, captions.Count()); ++i) {
+    columns.Add()->SetCaption(i < captions.Count() ? captions[i] : "Data");
+  }
 }
 
 pellor::TStringList TSelectPanel::Items() const {

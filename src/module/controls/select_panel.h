@@ -118,6 +118,18 @@ class TSelectPanel : public pellor::TGroupBox, public pellor::IUserState {
   bool SortListBox() const { return sortListBox_; }
   void SetSortListBox(bool sort);
 
+  // The list's columns, one for each caption (at least one); headers show
+  // with ShowColumnHeader.
+  pellor::TStringList ColumnCaptions() const;
+  void SetColumnCaptions(const pellor::TStringList& captions);
+  int Columns() const { return list_->Columns().Count(); }
+  bool ShowColumnHeader() const { return list_->ShowColumnHeaders(); }
+  void SetShowColumnHeader(bool show) { list_->SetShowColumnHeaders(show); }
+  bool ColumnsAutoSize() const { return columnsAutoSize_; }
+  void SetColumnsAutoSize(bool autoSize) { columnsAutoSize_ = autoSize; }
+  bool HideSelection() const { return list_->HideSelection(); }
+  void SetHideSelection(bool hide) { list_->SetHideSelection(hide); }
+
   // The list's lines.
   pellor::TStringList Items() const;
   void SetItems(const pellor::TStringList& items);
@@ -151,6 +163,8 @@ class TSelectPanel : public pellor::TGroupBox, public pellor::IUserState {
   pellor::TNotifyEvent OnClearClick;
   TAcceptEvent OnDeleteClick;
   pellor::TNotifyEvent OnTypeClick;
+  // A list item was selected or deselected: (panel, item, its index, selected).
+  std::function<void(pellor::TObject* sender, pellor::TListItem* item, int index, bool selected)> OnItemSelect;
 
  private:
   static void DefineProperties(pellor::PropertyBuilder<TSelectPanel>& p);
@@ -180,6 +194,7 @@ class TSelectPanel : public pellor::TGroupBox, public pellor::IUserState {
   int sortColumn_ = -1;
   bool sortDescending_ = false;
   bool building_ = true;
+  bool columnsAutoSize_ = false;
 
   TBitCheckBox* choice_ = nullptr;
   pellor::TPanel* rangePanel_ = nullptr;
