@@ -246,6 +246,22 @@ TEST_F(RadioGroupTest, ADataAwareGroupShowsAndWritesItsFieldsValue) {
   EXPECT_FALSE(group->Buttons(1 - before)->Checked());
 }
 
+TEST_F(CheckBoxTest, AStandardCheckBoxDrawsItsCaptionFromTheOffsetAt2) {
+  auto* box = Make<TKVCheckBox>("chkKv");
+  box->SetCaption("&Audit");
+  pellor::TRecordingCanvas canvas;
+  box->PaintCaption(canvas);
+  ASSERT_EQ(canvas.Calls().size(), 2u);
+  EXPECT_EQ(canvas.Calls()[1].op, pellor::TCanvasCall::kDrawText);
+  EXPECT_EQ(canvas.Calls()[1].rect.Left, 19);
+  EXPECT_EQ(canvas.Calls()[1].rect.Top, 2);
+  EXPECT_EQ(canvas.Calls()[1].text, "Audit");
+  box->SetEnabled(false);
+  canvas.Clear();
+  box->PaintCaption(canvas);
+  EXPECT_EQ(canvas.Calls()[1].fontColor, pellor::clGrayText);
+}
+
 TEST_F(RadioGroupTest, CaptionsAreDrawnFromTheOffsetOfTheirFontSize) {
   auto* radio = Make<TKvRadioButton>("rbOne");
   EXPECT_EQ(radio->Width(), 113);

@@ -152,6 +152,24 @@ TEST_F(DBControlsTest, AnEditShowsItsFieldAndWritesTypedTextOnLeaving) {
   EXPECT_EQ(edit->Text(), "Factor 1");
 }
 
+TEST_F(DBControlsTest, AnEditShowsTheDisplayTextWhileBrowsingAndTheEditTextWhileEditing) {
+  auto* score = Make<TDBEdit>(form.get(), "edScore", form.get());
+  score->DataLink().SetDataSource(ds);
+  score->DataLink().SetDataField("MF005");
+  auto* field = static_cast<TNumericField*>(Field("MF005"));
+  field->SetDisplayFormat("0.00");
+  field->SetEditFormat("0.0");
+  module.cds->Next();
+  EXPECT_EQ(score->Text(), "1.00");
+  module.cds->Edit();
+  EXPECT_EQ(score->Text(), "1.0");
+  // The field's mask comes with it.
+  Field("MF001")->SetEditMask("L00000;1;_");
+  edit->DataLink().SetDataField("MF001");
+  EXPECT_EQ(edit->EditMask(), "L00000;1;_");
+  EXPECT_EQ(edit->EditText(), "F00001");
+}
+
 TEST_F(DBControlsTest, ARefusedWriteKeepsTheFocusAndTheTypedText) {
   Field("MF002")->OnValidate = [](TField* field) {
     if (field->AsString() == "no") DatabaseError("Not a name");
