@@ -1,11 +1,10 @@
 #include "host/script_snapshot.h"
 
+#include <charconv>
 #include <cstdio>
 
-#include "platform/rtl/codepage.h"
-#include <charconv>
-
 #include "platform/classes/properties.h"
+#include "platform/rtl/codepage.h"
 #include "platform/rtl/strutils.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/comctrls_pages.h"

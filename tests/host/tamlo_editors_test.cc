@@ -25,8 +25,8 @@ class TamloEditorsTest : public testing::Test {
     root_ = pattern;
     site_ = root_ / "site";
     std::string modules = fs::path(PELLOR_TEST_PROGRAM_MODULE).parent_path().string();
-    RunResult init = tamlo_test::RunTamlo(site_ / "registry.ini", root_,
-                                          {"init", "--site", site_.string(), "--modules", modules});
+    RunResult init =
+        tamlo_test::RunTamlo(site_ / "registry.ini", root_, {"init", "--site", site_.string(), "--modules", modules});
     ASSERT_EQ(init.exitCode, 0) << init.out << init.err;
   }
   void TearDown() override { fs::remove_all(root_); }
@@ -117,13 +117,17 @@ snapshot snap.json
 )");
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
   const std::string snapshot = tamlo_test::ReadAll(root_ / "snap.json");
-  EXPECT_NE(snapshot.find(R"("userState": {"Style": "sp_Range", "Choice": "range", "FromText": "5", "ToText": "20", "List": []})"),
-            std::string::npos)
+  EXPECT_NE(
+      snapshot.find(
+          R"("userState": {"Style": "sp_Range", "Choice": "range", "FromText": "5", "ToText": "20", "List": []})"),
+      std::string::npos)
       << snapshot;
   EXPECT_NE(snapshot.find(R"({"name": "edFrom", "class": "TMaskEdit", "parent": "pnlRange", "owner": "spScore")"),
             std::string::npos);
-  EXPECT_NE(snapshot.find(R"({"name": "EditLabel", "class": "TLabel", "parent": "frmEditors", "owner": "edName", "caption": "名称")"),
-            std::string::npos);
+  EXPECT_NE(
+      snapshot.find(
+          R"({"name": "EditLabel", "class": "TLabel", "parent": "frmEditors", "owner": "edName", "caption": "名称")"),
+      std::string::npos);
   EXPECT_NE(snapshot.find(R"("items": ["小", "中", "大"], "itemIndex": 1)"), std::string::npos);
 }
 

@@ -95,8 +95,8 @@ void TF2Button::SetGap(int gap) {
 void TF2Button::AlignToControl() {
   pellor::TWinControl* control = F2Control();
   if (!autoAlign_ || control == nullptr) return;
-  pellor::TRect rect = EditButtonRect(
-      pellor::Bounds(control->Left(), control->Top(), control->Width(), control->Height()), gap_);
+  pellor::TRect rect =
+      EditButtonRect(pellor::Bounds(control->Left(), control->Top(), control->Width(), control->Height()), gap_);
   SetBounds(rect.Left, rect.Top, rect.Width(), rect.Height());
 }
 

@@ -77,9 +77,9 @@ class TLabelledEditor : public Base {
   void AlignLabel() {
     pellor::TLabel* label = EditLabel();
     if (label == nullptr) return;
-    pellor::TPoint at = EditLabelPlace(
-        labelPosition_, pellor::Bounds(this->Left(), this->Top(), this->Width(), this->Height()),
-        {label->Width(), label->Height()}, labelSpacing_);
+    pellor::TPoint at =
+        EditLabelPlace(labelPosition_, pellor::Bounds(this->Left(), this->Top(), this->Width(), this->Height()),
+                       {label->Width(), label->Height()}, labelSpacing_);
     label->SetBounds(at.X, at.Y, label->Width(), label->Height());
   }
 

@@ -4,8 +4,7 @@
 
 namespace pevf {
 
-pellor::TPoint EditLabelPlace(TLabelPosition position, const pellor::TRect& editor, pellor::TSize label,
-                              int spacing) {
+pellor::TPoint EditLabelPlace(TLabelPosition position, const pellor::TRect& editor, pellor::TSize label, int spacing) {
   const int middle = editor.Top + (editor.Height() - label.cy) / 2;
   switch (position) {
     case lpAbove: return {editor.Left, editor.Top - label.cy - spacing};
@@ -23,8 +22,7 @@ pellor::TRect EditButtonRect(const pellor::TRect& editor, int spacing) {
 pellor::TPoint AttachedLabelPlace(TPos position, const pellor::TRect& control, pellor::TSize label, int gap) {
   // Beside the control: level with it when as high, else centred on it.
   const int besideTop =
-      std::max(0, label.cy == control.Height() ? control.Top
-                                                : control.Top + control.Height() / 2 - label.cy / 2);
+      std::max(0, label.cy == control.Height() ? control.Top : control.Top + control.Height() / 2 - label.cy / 2);
   switch (position) {
     case psTop: return {control.Left, std::max(0, control.Top - label.cy - gap)};
     case psLeft: return {std::max(0, control.Left - label.cx - gap), besideTop};
@@ -48,8 +46,8 @@ int CaptionOffset(int fontSize) {
   return 44;
 }
 
-std::vector<pellor::TRect> RadioButtonRects(int count, int columns, int groupWidth, int groupHeight,
-                                            int textHeight, bool rightToLeft) {
+std::vector<pellor::TRect> RadioButtonRects(int count, int columns, int groupWidth, int groupHeight, int textHeight,
+                                            bool rightToLeft) {
   std::vector<pellor::TRect> rects;
   if (count <= 0 || columns <= 0) return rects;
   const int perColumn = (count + columns - 1) / columns;

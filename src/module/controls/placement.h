@@ -24,8 +24,7 @@ inline constexpr pellor::TEnumInfo kPosInfo{"TPos", kPosNames};
 
 // The top-left corner of an editor's own label of size `label`, `spacing`
 // away from the editor's bounds; the label keeps its size.
-pellor::TPoint EditLabelPlace(TLabelPosition position, const pellor::TRect& editor, pellor::TSize label,
-                              int spacing);
+pellor::TPoint EditLabelPlace(TLabelPosition position, const pellor::TRect& editor, pellor::TSize label, int spacing);
 
 // The look-up button of an editor: a square as high as the editor,
 // `spacing` to its right.
@@ -42,8 +41,8 @@ int CaptionOffset(int fontSize);
 // The buttons of a radio group of `count` items in `columns` columns, in a
 // group of the given size whose font's text height is `textHeight`. Nothing
 // for a group without items or columns.
-std::vector<pellor::TRect> RadioButtonRects(int count, int columns, int groupWidth, int groupHeight,
-                                            int textHeight, bool rightToLeft = false);
+std::vector<pellor::TRect> RadioButtonRects(int count, int columns, int groupWidth, int groupHeight, int textHeight,
+                                            bool rightToLeft = false);
 
 }  // namespace pevf
 

@@ -137,9 +137,9 @@ TSelectPanel::TSelectPanel(pellor::TComponent* owner) : TGroupBox(owner) {
   hintWord_ = pellor::Cp936("区间选择");
   beginWords_ = Lines({"起", "起"});
   finalWords_ = Lines({"止", "止"});
-  childHints_ = Lines({"用户自定输入方式", "区间选择-起始信息", "区间选择-起始信息开窗", "区间选择-截止信息",
-                       "区间选择-截止信息开窗", "多选-己选择的信息", "多选-信息开窗", "多选-删除一笔信息",
-                       "多选-删除己选信息"});
+  childHints_ =
+      Lines({"用户自定输入方式", "区间选择-起始信息", "区间选择-起始信息开窗", "区间选择-截止信息",
+             "区间选择-截止信息开窗", "多选-己选择的信息", "多选-信息开窗", "多选-删除一笔信息", "多选-删除己选信息"});
   BuildParts();
   building_ = false;
   TGroupBox::SetBounds(Left(), Top(), 353, 45);
@@ -213,9 +213,7 @@ void TSelectPanel::ApplyHints() {
   }
 }
 
-bool TSelectPanel::ShowsRange() const {
-  return style_ == sp_Range || (style_ == sp_UserChoice && userChoice_);
-}
+bool TSelectPanel::ShowsRange() const { return style_ == sp_Range || (style_ == sp_UserChoice && userChoice_); }
 
 void TSelectPanel::Layout() {
   if (building_) return;
@@ -243,7 +241,8 @@ void TSelectPanel::Layout() {
       control->SetBounds(x, y, w, h);
       x += w + 2;
     };
-    place(beginLabel_, beginLabel_->Width(), beginLabel_->Height(), editTop + (kEditHeight - beginLabel_->Height()) / 2);
+    place(beginLabel_, beginLabel_->Width(), beginLabel_->Height(),
+          editTop + (kEditHeight - beginLabel_->Height()) / 2);
     place(fromEdit_, editWidth, kEditHeight, editTop);
     if (canOpenWin_) place(fromButton_, kButtonSize, kButtonSize, editTop);
     place(endLabel_, endLabel_->Width(), endLabel_->Height(), editTop + (kEditHeight - endLabel_->Height()) / 2);
@@ -361,8 +360,8 @@ void TSelectPanel::SetSortListBox(bool sort) {
 
 void TSelectPanel::SetEnabled(bool enabled) {
   TGroupBox::SetEnabled(enabled);
-  pellor::TControl* parts[] = {choice_, rangePanel_, beginLabel_, fromEdit_, fromButton_, endLabel_, toEdit_,
-                               toButton_, listPanel_, list_, listButton_, deleteButton_, clearButton_};
+  pellor::TControl* parts[] = {choice_,   rangePanel_, beginLabel_, fromEdit_,   fromButton_,   endLabel_,   toEdit_,
+                               toButton_, listPanel_,  list_,       listButton_, deleteButton_, clearButton_};
   for (pellor::TControl* part : parts) part->SetEnabled(enabled);
 }
 

@@ -61,8 +61,8 @@ int ReadRangeDate(std::string_view text, TDateType type, std::string_view sign);
 // True when the (trimmed) "from" text lies after the "to" text.
 bool RangeNeedsExchange(const TRangeRules& rules, const std::string& from, const std::string& to);
 
-using TStyleChangingEvent = std::function<void(pellor::TObject* sender, TSelectStyle current, TSelectStyle& next,
-                                               bool& accept)>;
+using TStyleChangingEvent =
+    std::function<void(pellor::TObject* sender, TSelectStyle current, TSelectStyle& next, bool& accept)>;
 using TStyleChangeEvent = std::function<void(pellor::TObject* sender, TSelectStyle oldStyle, TSelectStyle newStyle)>;
 using TOpenWinEvent = std::function<void(pellor::TObject* panel, pellor::TWinControl* control)>;
 using TAcceptEvent = std::function<void(pellor::TObject* sender, bool& accept)>;

@@ -18,8 +18,8 @@ TEST(CheckBoxRulesTest, FieldTextsMapToStatesWithoutCase) {
     bool isNull;
     pellor::TCheckBoxState state;
   } cases[] = {
-      {"y", false, pellor::cbChecked},  {"T", false, pellor::cbChecked},  {"n", false, pellor::cbUnchecked},
-      {"X", false, pellor::cbGrayed},   {"", true, pellor::cbUnchecked}, {"", false, pellor::cbGrayed},
+      {"y", false, pellor::cbChecked}, {"T", false, pellor::cbChecked}, {"n", false, pellor::cbUnchecked},
+      {"X", false, pellor::cbGrayed},  {"", true, pellor::cbUnchecked}, {"", false, pellor::cbGrayed},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(StateOfFieldText(c.text, c.isNull, "Y;T", "N"), c.state) << c.text;

@@ -17,10 +17,10 @@ TEST(PlacementTest, AnEditorsLabelStandsBesideItBySpacing) {
     int spacing;
     TPoint at;
   } cases[] = {
-      {lpLeft, 4, {56, 54}},     // 100 - 40 - 4, 50 + (21 - 13) div 2
-      {lpAbove, 4, {100, 33}},   // 50 - 13 - 4
-      {lpBelow, 4, {100, 75}},   // 50 + 21 + 4
-      {lpRight, 4, {224, 54}},   // 100 + 120 + 4
+      {lpLeft, 4, {56, 54}},    // 100 - 40 - 4, 50 + (21 - 13) div 2
+      {lpAbove, 4, {100, 33}},  // 50 - 13 - 4
+      {lpBelow, 4, {100, 75}},  // 50 + 21 + 4
+      {lpRight, 4, {224, 54}},  // 100 + 120 + 4
       {lpLeft, 0, {60, 54}},
   };
   for (const Case& c : cases) {
@@ -42,11 +42,10 @@ TEST(PlacementTest, AnAttachedLabelNeverGoesLeftOfOrAboveItsParent) {
     pellor::TSize label;
     TPoint at;
   } cases[] = {
-      {psLeft, {60, 13}, {0, 9}},      // 10 - 60 - 4 → 0; 5 + 10 - 6
-      {psLeft, {60, 21}, {0, 5}},      // as high as the control: level with it
-      {psTop, {60, 13}, {10, 0}},      // 5 - 13 - 4 → 0
-      {psRight, {60, 13}, {114, 9}},
-      {psBottom, {60, 13}, {10, 30}},
+      {psLeft, {60, 13}, {0, 9}},  // 10 - 60 - 4 → 0; 5 + 10 - 6
+      {psLeft, {60, 21}, {0, 5}},  // as high as the control: level with it
+      {psTop, {60, 13}, {10, 0}},  // 5 - 13 - 4 → 0
+      {psRight, {60, 13}, {114, 9}}, {psBottom, {60, 13}, {10, 30}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(static_cast<int>(c.pos));
@@ -58,9 +57,9 @@ TEST(PlacementTest, CaptionOffsetsFollowTheFontSizeBands) {
   struct Case {
     int size;
     int offset;
-  } cases[] = {{1, 17},  {8, 17},  {9, 19},  {15, 19}, {16, 20}, {17, 20}, {18, 21}, {23, 21}, {24, 23},
-               {29, 23}, {30, 25}, {35, 25}, {36, 27}, {41, 27}, {42, 29}, {43, 29}, {44, 31}, {60, 31},
-               {61, 39}, {80, 39}, {81, 44}, {0, 44},  {-3, 44}};
+  } cases[] = {{1, 17},  {8, 17},  {9, 19},  {15, 19}, {16, 20}, {17, 20}, {18, 21}, {23, 21},
+               {24, 23}, {29, 23}, {30, 25}, {35, 25}, {36, 27}, {41, 27}, {42, 29}, {43, 29},
+               {44, 31}, {60, 31}, {61, 39}, {80, 39}, {81, 44}, {0, 44},  {-3, 44}};
   for (const Case& c : cases) EXPECT_EQ(CaptionOffset(c.size), c.offset) << c.size;
 }
 

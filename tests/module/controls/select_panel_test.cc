@@ -16,10 +16,17 @@ TEST(RangeRulesTest, DatesAreReadByTheirTypeAndSign) {
     TDateType type;
     int date;
   } cases[] = {
-      {"2008/05/01", dt_YYYYMMDD, 20080501}, {"2008/05", dt_YYYYMMDD, 20080501}, {"05/01/2008", dt_MMDDYYYY, 20080501},
-      {"05/2008", dt_MMDDYYYY, 20080501},    {"01/05/2008", dt_DDMMYYYY, 20080501}, {"97/05/01", dt_YYMMDD, 20080501},
-      {"097/05", dt_YYYMMDD, 20080501},      {"2008/13/01", dt_YYYYMMDD, 0},       {"20080501", dt_YYYYMMDD, 0},
-      {"ab/cd", dt_YYYYMMDD, 0},             {"", dt_YYYYMMDD, 0},
+      {"2008/05/01", dt_YYYYMMDD, 20080501},
+      {"2008/05", dt_YYYYMMDD, 20080501},
+      {"05/01/2008", dt_MMDDYYYY, 20080501},
+      {"05/2008", dt_MMDDYYYY, 20080501},
+      {"01/05/2008", dt_DDMMYYYY, 20080501},
+      {"97/05/01", dt_YYMMDD, 20080501},
+      {"097/05", dt_YYYMMDD, 20080501},
+      {"2008/13/01", dt_YYYYMMDD, 0},
+      {"20080501", dt_YYYYMMDD, 0},
+      {"ab/cd", dt_YYYYMMDD, 0},
+      {"", dt_YYYYMMDD, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(ReadRangeDate(c.text, c.type, "/"), c.date) << c.text;
   EXPECT_EQ(ReadRangeDate("2008-05-01", dt_YYYYMMDD, "-"), 20080501);
@@ -32,10 +39,10 @@ TEST(RangeRulesTest, EachValueTypeComparesInItsOwnWay) {
     const char* to;
     bool exchange;
   } cases[] = {
-      {vt_Number, "20", "5", true},      {vt_Number, "5", "20", false},   {vt_Number, "x", "-1", true},
-      {vt_String, "B", "A", true},       {vt_String, "A", "B", false},    {vt_String, "20", "5", false},
+      {vt_Number, "20", "5", true},      {vt_Number, "5", "20", false},    {vt_Number, "x", "-1", true},
+      {vt_String, "B", "A", true},       {vt_String, "A", "B", false},     {vt_String, "20", "5", false},
       {vt_Time, "12:30", "09:00", true}, {vt_Float, "10.5", "9.75", true}, {vt_Float, "9.75", "10.5", false},
-      {vt_Float, "1e1", "9", true},      {vt_OtherMask, "B", "A", false}, {vt_Number, "", "5", false},
+      {vt_Float, "1e1", "9", true},      {vt_OtherMask, "B", "A", false},  {vt_Number, "", "5", false},
   };
   for (const Case& c : cases) {
     TRangeRules rules;
