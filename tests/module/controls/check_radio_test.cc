@@ -6,6 +6,9 @@
 #include "module/controls/check_boxes.h"
 #include "module/controls/placement.h"
 #include "module/controls/radio_groups.h"
+#include "platform/db/client_dataset.h"
+#include "platform/db/memory_provider.h"
+#include "platform/db/provider.h"
 #include "platform/rtl/errors.h"
 #include "platform/ui/canvas.h"
 
@@ -123,6 +126,39 @@ TEST_F(CheckBoxTest, AFailedWriteOnLeavingKeepsTheFocusAndEscapeResets) {
   EXPECT_EQ(box->State(), pellor::cbGrayed);
   form->SetActiveControl(other);
   EXPECT_EQ(form->ActiveControl(), other);
+}
+
+// A boolean field maps to checked and unchecked and receives booleans.
+TEST(BooleanCheckBoxTest, ABooleanFieldTakesAndGivesBooleans) {
+  pellor::THeadlessPlatform platform;
+  pellor::ScopedPlatform scoped{platform};
+  pellor::TFieldDefs defs;
+  defs.Add("ID", pellor::ftString, 4, true);
+  defs.Add("ACTIVE", pellor::ftBoolean);
+  defs.Add("FLAG", pellor::ftFloat);
+  auto provider = std::make_shared<pellor::TMemoryProvider>(defs.Items(), "ID", "FLAG");
+  provider->AddRow({pellor::Variant("A"), pellor::Variant(true), pellor::Variant(1.0)});
+  auto server = std::make_shared<pellor::TProviderServer>("ZEVUD01E.Class1");
+  server->RegisterProvider("pvdMain", provider);
+  auto owner = pellor::TCustomForm::CreateUnowned<pellor::TForm>();
+  auto* connection = pellor::TComponent::Create<pellor::TLocalConnection>(owner.get());
+  connection->SetAppServer(pellor::Variant(std::static_pointer_cast<pellor::IDispatchObject>(server)));
+  auto* cds = pellor::TComponent::Create<pellor::TClientDataSet>(owner.get());
+  cds->SetProviderName("pvdMain");
+  cds->SetRemoteServer(connection);
+  auto* source = pellor::TComponent::Create<pellor::TDataSource>(owner.get());
+  source->SetDataSet(cds);
+  auto* box = pellor::TComponent::Create<TFDbCheckBox>(owner.get());
+  box->SetParent(owner.get());
+  box->DataLink().SetDataSource(source);
+  box->DataLink().SetDataField("ACTIVE");
+  cds->Open();
+  EXPECT_EQ(box->State(), pellor::cbChecked);
+  box->Click();
+  EXPECT_EQ(box->State(), pellor::cbUnchecked);
+  cds->Post();  // the dataset asks its controls for what is pending
+  EXPECT_EQ(cds->FieldByName("ACTIVE")->Value().Type(), pellor::VarType::kBoolean);
+  EXPECT_FALSE(cds->FieldByName("ACTIVE")->AsBoolean());
 }
 
 TEST_F(CheckBoxTest, AutoCaptionTakesTheFieldsLabel) {
