@@ -40,15 +40,6 @@ const pellor::TBitmap& BuiltInGlyph(pellor::TCheckBoxState state) {
   return *glyph;
 }
 
-std::string WithoutAccelerator(std::string_view caption) {
-  std::string text;
-  for (size_t i = 0; i < caption.size(); ++i) {
-    if (caption[i] == '&' && i + 1 < caption.size()) ++i;
-    text += caption[i];
-  }
-  return text;
-}
-
 std::vector<std::string> Entries(const std::string& values) {
   std::vector<std::string> entries;
   size_t start = 0;
@@ -119,7 +110,7 @@ const pellor::TBitmap& TBitCheckBox::StateGlyph() const {
 pellor::TRect TBitCheckBox::CaptionRect() const {
   const pellor::TBitmap& glyph = StateGlyph();
   const int imageWidth = glyph.Width() / numGlyphs_[State()];
-  const std::string text = WithoutAccelerator(Caption());
+  const std::string text = pellor::ShownCaption(Caption());
   const pellor::TSize extent = pellor::TCanvas::TextExtentOf(*Font(), text);
   const int left = Alignment() == pellor::taRightJustify ? imageWidth + 4 : 1;
   const int top = (Height() - extent.cy) / 2 - 2;
@@ -133,7 +124,7 @@ void TBitCheckBox::Paint(pellor::TCanvas& canvas) const {
   canvas.FillRect(client);
 
   const pellor::TRect caption = CaptionRect();
-  const std::string text = WithoutAccelerator(Caption());
+  const std::string text = pellor::ShownCaption(Caption());
   canvas.Font().Assign(*Font());
   canvas.Brush().SetStyle(pellor::bsClear);
   if (Enabled()) {
@@ -280,7 +271,7 @@ void TKVCheckBox::SetEnabled(bool enabled) {
 }
 
 void TKVCheckBox::PaintCaption(pellor::TCanvas& canvas) const {
-  const std::string text = WithoutAccelerator(Caption());
+  const std::string text = pellor::ShownCaption(Caption());
   const int size = Font()->Size();
   canvas.Font().Assign(*Font());
   if (!Enabled()) canvas.Font().SetColor(pellor::clGrayText);

@@ -298,7 +298,7 @@ void TLabel::SetAutoSize(bool autoSize) {
 
 void TLabel::AdjustBounds() {
   if (!autoSize_ || wordWrap_) return;
-  TSize extent = TCanvas::TextExtentOf(*Font(), Caption());
+  TSize extent = TCanvas::TextExtentOf(*Font(), ShownCaption(Caption()));
   SetBounds(Left(), Top(), extent.cx, extent.cy);
 }
 

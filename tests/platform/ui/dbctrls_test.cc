@@ -98,9 +98,11 @@ TEST_F(LeaveHookTest, ALabelSizesToItsCaptionUntilAutoSizeIsOff) {
   EXPECT_EQ(label->Height(), 12);
   label->Font()->SetSize(18);
   EXPECT_EQ(label->Width(), 2 * 24 + 2 * 12);
+  label->SetCaption("&Name && more");  // shows "Name & more"
+  EXPECT_EQ(label->Width(), 11 * 12);
   label->SetAutoSize(false);
   label->SetCaption("x");
-  EXPECT_EQ(label->Width(), 2 * 24 + 2 * 12);
+  EXPECT_EQ(label->Width(), 11 * 12);
 }
 
 // A form with a data-aware edit and combo box on cdsMain's MF002 and MF004,
