@@ -54,11 +54,9 @@ char AcceleratorOf(std::string_view caption) {
 std::string ShownCaption(std::string_view caption) {
   std::string shown;
   for (size_t i = 0; i < caption.size();) {
+    // A mark hides itself; the character after it shows, "&" included.
+    if (caption[i] == '&' && i + 1 < caption.size()) ++i;
     const size_t length = CharLengthAt(caption, i, kCodePageAnyDoubleByte);
-    if (caption[i] == '&' && i + 1 < caption.size()) {
-      ++i;  // the character after it shows, "&" included
-      continue;
-    }
     shown.append(caption.substr(i, length));
     i += length;
   }
