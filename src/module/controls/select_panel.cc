@@ -1,6 +1,7 @@
 #include "module/controls/select_panel.h"
 
 #include <algorithm>
+#include <tuple>
 #include <vector>
 
 #include "module/controls/control_messages.h"
