@@ -51,4 +51,16 @@ char AcceleratorOf(std::string_view caption) {
   return 0;
 }
 
+std::string ShownCaption(std::string_view caption) {
+  std::string shown;
+  for (size_t i = 0; i < caption.size();) {
+    // A mark hides itself; the character after it shows, "&" included.
+    if (caption[i] == '&' && i + 1 < caption.size()) ++i;
+    const size_t length = CharLengthAt(caption, i, kCodePageAnyDoubleByte);
+    shown.append(caption.substr(i, length));
+    i += length;
+  }
+  return shown;
+}
+
 }  // namespace pellor

@@ -9,6 +9,7 @@
 #define PELLOR_UI_KEYS_H_
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/classes/properties.h"
@@ -107,6 +108,8 @@ char KeyToChar(uint16_t key, TShiftState shift);
 // single "&", upper-cased ("&&" shows one "&" and marks nothing); 0 for
 // none. A trail byte of a double-byte character is never taken for "&".
 char AcceleratorOf(std::string_view caption);
+// What a caption shows: each single "&" dropped, "&&" as one "&".
+std::string ShownCaption(std::string_view caption);
 
 // The keys a control handles itself, so that the form does not take them as
 // focus moves (Tab), default- or cancel-button presses (Enter, Esc).
