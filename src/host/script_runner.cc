@@ -260,6 +260,7 @@ void ScriptRunner::Run(const ScriptStep& step) {
     case StepKind::kPopup: platform_.QueuePopupChoice(step.words[0]); break;
     case StepKind::kClose: Close(step); break;
     case StepKind::kSnapshot: Snapshot(step); break;
+    case StepKind::kScreenshot: Screenshot(step); break;
     case StepKind::kExpectProperty: ExpectProperty(step); break;
     case StepKind::kExpectCell: ExpectCell(step); break;
     case StepKind::kExpectDialog: ExpectDialog(step, false); break;
@@ -409,6 +410,23 @@ void ScriptRunner::Snapshot(const ScriptStep& step) {
   stream << json;
   stream.close();
   if (!stream) Fail(step, "cannot write the snapshot to " + file + ": " + std::strerror(errno));
+}
+
+void ScriptRunner::Screenshot(const ScriptStep& step) {
+  const std::string& file = step.words[1];
+  if (!screenshooter_) {
+    std::fprintf(out_, "screenshot %s: a headless run shows no windows\n", file.c_str());
+    std::fflush(out_);
+    return;
+  }
+  pellor::TCustomForm* form = nullptr;
+  if (step.words[0].empty()) {
+    form = &InputWindow(step);
+  } else {
+    form = FindWindow(step.words[0]);
+    if (form == nullptr || !form->Visible()) Fail(step, "no open window " + step.words[0]);
+  }
+  if (!screenshooter_(*form, file)) Fail(step, "cannot write the screenshot of " + NameOf(*form) + " to " + file);
 }
 
 void ScriptRunner::ExpectProperty(const ScriptStep& step) {

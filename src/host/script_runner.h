@@ -86,6 +86,12 @@ class ScriptRunner {
 
   bool Finished() const { return next_ >= script_.steps.size(); }
 
+  // Takes the pictures of `screenshot` steps: writes the window into the
+  // PNG file and answers whether it could. Without one the run has no real
+  // windows, and the step only says so.
+  using Screenshooter = std::function<bool(const pellor::TCustomForm& window, const std::string& fileName)>;
+  void SetScreenshooter(Screenshooter screenshooter) { screenshooter_ = std::move(screenshooter); }
+
  private:
   [[noreturn]] void Fail(const ScriptStep& step, const std::string& message);
   void Run(const ScriptStep& step);
@@ -120,6 +126,7 @@ class ScriptRunner {
   void Cell(const ScriptStep& step);
   void Close(const ScriptStep& step);
   void Snapshot(const ScriptStep& step);
+  void Screenshot(const ScriptStep& step);
   void ExpectProperty(const ScriptStep& step);
   void ExpectCell(const ScriptStep& step);
   void ExpectDialog(const ScriptStep& step, bool none);
@@ -139,6 +146,7 @@ class ScriptRunner {
   // How often each modal window was cancelled after the last step: one that
   // refuses every time would hold the loop forever.
   std::map<const pellor::IModalWindow*, int> cancelsAtEnd_;
+  Screenshooter screenshooter_;
 };
 
 }  // namespace tamlo

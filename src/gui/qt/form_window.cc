@@ -1,0 +1,320 @@
+#include "gui/qt/form_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QVBoxLayout>
+
+#include "gui/qt/control_text.h"
+#include "gui/qt/qt_platform_core.h"
+#include "platform/rtl/codepage.h"
+
+namespace pellor::qt {
+namespace {
+
+constexpr const char* kMenuItemProperty = "pellorMenuItem";
+
+// The top-level widget: the menu bar over the client area, whose size is
+// the form's client size. Its close box asks the form, as Alt+F4 does.
+class TFormWidget : public QWidget {
+ public:
+  explicit TFormWidget(TFormWindow& window) : window_(window) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    menuBar_ = new QMenuBar(this);
+    menuBar_->setNativeMenuBar(false);
+    menuBar_->hide();
+    client_ = new QWidget(this);
+    client_->setAutoFillBackground(true);
+    layout->setMenuBar(menuBar_);
+    layout->addWidget(client_);
+  }
+
+  QMenuBar* MenuBar() const { return menuBar_; }
+  QWidget* Client() const { return client_; }
+
+ protected:
+  void closeEvent(QCloseEvent* event) override {
+    // The window stays until the model hides or frees the form; a modal
+    // form answers Cancel, a blocked one refuses.
+    event->ignore();
+    TCustomForm* form = window_.Form();
+    if (form == nullptr) return;
+    window_.Core().Deliver([form] { form->CloseByUser(); });
+  }
+
+ private:
+  TFormWindow& window_;
+  QMenuBar* menuBar_;
+  QWidget* client_;
+};
+
+class TFormView : public TControlView {
+ public:
+  TFormView(TFormWindow& window, TCustomForm& form) : TControlView(window, form), form_(form) {}
+
+  QWidget* ChildArea() const override { return widget_ != nullptr ? widget_->Client() : nullptr; }
+  TFormWidget* FormWidget() const { return widget_; }
+
+ protected:
+  QWidget* CreateWidget(QWidget*) override {
+    widget_ = new TFormWidget(Window());
+    return widget_;
+  }
+
+  void SyncGeometry() override {
+    if (widget_ == nullptr) return;
+    widget_->move(form_.Left(), form_.Top());
+    widget_->Client()->setFixedSize(form_.ClientWidth(), form_.ClientHeight());
+    widget_->adjustSize();
+  }
+
+  void SyncContent() override {
+    if (widget_ == nullptr) return;
+    widget_->setWindowTitle(DecodeText(form_.Caption(), CodePageOfControl(form_)));
+    switch (form_.WindowState()) {
+      case wsMinimized:
+        if (widget_->isVisible()) widget_->showMinimized();
+        break;
+      case wsMaximized:
+        if (widget_->isVisible()) widget_->showMaximized();
+        break;
+      case wsNormal: break;
+    }
+    Window().SyncMenuBar();
+    Window().SyncFocus();
+  }
+
+ private:
+  TCustomForm& form_;
+  TFormWidget* widget_ = nullptr;
+};
+
+}  // namespace
+
+TMenuItem* MenuItemOf(QAction* action) {
+  if (action == nullptr) return nullptr;
+  return static_cast<TMenuItem*>(action->property(kMenuItemProperty).value<void*>());
+}
+
+void FillMenu(QMenu& menu, TMenuItem& item, TQtPlatformCore& core, bool clickParents) {
+  menu.clear();
+  TQtPlatformCore* corePtr = &core;
+  for (int i = 0; i < item.Count(); ++i) {
+    TMenuItem* child = item.Items(i);
+    if (!child->Visible()) continue;
+    if (child->IsLine()) {
+      menu.addSeparator();
+      continue;
+    }
+    TCustomForm* form = GetOwnerForm(child);
+    const int cp = form != nullptr ? CodePageOfControl(*form) : SystemCodePage();
+    QString text = DecodeText(child->Caption(), cp);
+    const std::string shortCut = ShortCutToText(child->ShortCut());
+    if (!shortCut.empty()) text += u'\t' + QString::fromStdString(shortCut);
+    QAction* action = nullptr;
+    if (child->Count() > 0) {
+      QMenu* sub = menu.addMenu(text);
+      action = sub->menuAction();
+      QObject::connect(sub, &QMenu::aboutToShow, sub, [sub, child, corePtr, clickParents] {
+        if (clickParents) corePtr->Deliver([child] { child->Click(); });
+        FillMenu(*sub, *child, *corePtr, clickParents);
+      });
+    } else {
+      action = menu.addAction(text);
+      action->setCheckable(child->Checked() || child->AutoCheck() || child->RadioItem());
+      action->setChecked(child->Checked());
+    }
+    action->setEnabled(child->Enabled());
+    action->setProperty(kMenuItemProperty, QVariant::fromValue<void*>(child));
+  }
+}
+
+// ---- TFormWindow ------------------------------------------------------------------------
+
+TFormWindow::TFormWindow(TQtPlatformCore& core, TCustomForm& form) : core_(core), form_(&form) {
+  auto view = std::make_unique<TFormView>(*this, form);
+  formView_ = view.get();
+  views_[&form] = std::move(view);
+  formView_->Build(nullptr);
+  form.AddObserver(this);
+  Reconcile(form);
+  formView_->SyncAll();
+}
+
+TFormWindow::~TFormWindow() {
+  UnwatchMenus();
+  if (form_ != nullptr) form_->RemoveObserver(this);
+  if (QWidget* top = TopLevel()) top->hide();
+  // A view may be the one whose event is running (a click that freed the
+  // form): each goes when the event has returned.
+  for (auto& [control, view] : views_) {
+    view->Detach();
+    view.release()->deleteLater();
+  }
+  views_.clear();
+}
+
+QWidget* TFormWindow::TopLevel() const { return formView_ != nullptr ? formView_->Widget() : nullptr; }
+
+void TFormWindow::Show(bool modal) {
+  QWidget* top = TopLevel();
+  if (top == nullptr) return;
+  formView_->SyncAll();
+  top->setWindowModality(modal ? Qt::ApplicationModal : Qt::NonModal);
+  top->show();
+  top->raise();
+  top->activateWindow();
+  SyncFocus();
+}
+
+void TFormWindow::Hide() {
+  if (QWidget* top = TopLevel()) top->hide();
+}
+
+void TFormWindow::Raise() {
+  if (QWidget* top = TopLevel()) {
+    top->raise();
+    top->activateWindow();
+  }
+}
+
+TControlView* TFormWindow::ViewOf(const TControl* control) const {
+  auto found = views_.find(control);
+  return found != views_.end() ? found->second.get() : nullptr;
+}
+
+void TFormWindow::MakeView(TControl& control, QWidget* parentArea) {
+  std::unique_ptr<TControlView> view = CreateView(*this, control);
+  TControlView* made = view.get();
+  views_[&control] = std::move(view);
+  made->Build(parentArea);
+  if (auto* windowed = dynamic_cast<TWinControl*>(&control)) Reconcile(*windowed);
+}
+
+void TFormWindow::Reconcile(TWinControl& parent) {
+  TControlView* parentView = ViewOf(&parent);
+  if (parentView == nullptr || parentView->ChildArea() == nullptr) return;
+  QWidget* area = parentView->ChildArea();
+  for (int i = 0; i < parent.ControlCount(); ++i) {
+    TControl* child = parent.Controls(i);
+    if (TControlView* view = ViewOf(child)) {
+      if (view->Widget() != nullptr && view->Widget()->parentWidget() != area) {
+        view->Widget()->setParent(area);
+        view->SyncAll();
+      }
+    } else {
+      MakeView(*child, area);
+    }
+  }
+  // Later controls stack above earlier ones, as they were placed.
+  for (int i = 0; i < parent.ControlCount(); ++i) {
+    if (TControlView* view = ViewOf(parent.Controls(i)); view != nullptr && view->Widget() != nullptr) {
+      view->Widget()->raise();
+    }
+  }
+}
+
+void TFormWindow::Reparent(TControl& control) {
+  TWinControl* parent = control.Parent();
+  if (parent != nullptr && ViewOf(parent) != nullptr) {
+    Reconcile(*parent);
+  } else if (&control != form_) {
+    DropView(control);
+  }
+}
+
+void TFormWindow::DropView(TControl& control) {
+  if (auto* windowed = dynamic_cast<TWinControl*>(&control)) {
+    for (int i = 0; i < windowed->ControlCount(); ++i) DropView(*windowed->Controls(i));
+  }
+  auto found = views_.find(&control);
+  if (found == views_.end()) return;
+  std::unique_ptr<TControlView> view = std::move(found->second);
+  views_.erase(found);
+  if (view.get() == formView_) formView_ = nullptr;
+  // The view may be the one whose event is running (a click that freed its
+  // control): it goes when the event has returned.
+  view->Detach();
+  view.release()->deleteLater();
+}
+
+void TFormWindow::SyncFocus() {
+  if (form_ == nullptr || TopLevel() == nullptr || !TopLevel()->isVisible()) return;
+  TWinControl* focused = form_->ActiveControl();
+  TControlView* view = ViewOf(focused != nullptr ? static_cast<TControl*>(focused) : form_);
+  QWidget* target = view != nullptr ? (view == formView_ ? formView_->ChildArea() : view->Widget()) : nullptr;
+  if (target != nullptr && target != QApplication::focusWidget()) target->setFocus(Qt::OtherFocusReason);
+}
+
+void TFormWindow::UnwatchMenus() {
+  for (TComponent* menu : watchedMenus_) menu->RemoveObserver(this);
+  watchedMenus_.clear();
+}
+
+void TFormWindow::WatchMenu(TMenuItem* item) {
+  item->AddObserver(this);
+  watchedMenus_.push_back(item);
+  for (int i = 0; i < item->Count(); ++i) WatchMenu(item->Items(i));
+}
+
+void TFormWindow::SyncMenuBar() {
+  auto* top = formView_ != nullptr ? static_cast<TFormView*>(formView_)->FormWidget() : nullptr;
+  if (top == nullptr || form_ == nullptr) return;
+  UnwatchMenus();
+  QMenuBar* bar = top->MenuBar();
+  bar->clear();
+  TMainMenu* menu = form_->Menu();
+  bar->setVisible(menu != nullptr);
+  if (menu == nullptr) return;
+  menu->AddObserver(this);
+  watchedMenus_.push_back(menu);
+  WatchMenu(menu->Items());
+  const int codePage = CodePageOfControl(*form_);
+  TMenuItem* root = menu->Items();
+  for (int i = 0; i < root->Count(); ++i) {
+    TMenuItem* item = root->Items(i);
+    if (!item->Visible()) continue;
+    QMenu* sub = bar->addMenu(DecodeText(item->Caption(), codePage));
+    sub->menuAction()->setEnabled(item->Enabled());
+    sub->menuAction()->setProperty(kMenuItemProperty, QVariant::fromValue<void*>(item));
+    TQtPlatformCore* core = &core_;
+    // Opening a menu runs its item's OnClick first, which may enable or
+    // rebuild what is below it.
+    QObject::connect(sub, &QMenu::aboutToShow, sub, [sub, item, core] {
+      core->Deliver([item] { item->Click(); });
+      FillMenu(*sub, *item, *core, true);
+    });
+    QObject::connect(sub, &QMenu::triggered, sub, [core](QAction* action) {
+      if (TMenuItem* chosen = MenuItemOf(action); chosen != nullptr && chosen->Count() == 0) {
+        core->Deliver([chosen] { chosen->Click(); });
+      }
+    });
+  }
+  top->Client()->setFixedSize(form_->ClientWidth(), form_->ClientHeight());
+  top->adjustSize();
+}
+
+void TFormWindow::PropertyChanged(TComponent& component, std::string_view property) {
+  // Only the main menu and its items report here.
+  SyncMenuBar();
+}
+
+void TFormWindow::ComponentDestroying(TComponent& component) {
+  if (&component == form_) {
+    // The window goes with its form; nothing of it is touched afterwards.
+    UnwatchMenus();
+    form_ = nullptr;
+    core_.ForgetWindow(static_cast<TCustomForm&>(component));
+    return;
+  }
+  for (auto it = watchedMenus_.begin(); it != watchedMenus_.end(); ++it) {
+    if (*it == &component) {
+      watchedMenus_.erase(it);
+      break;
+    }
+  }
+}
+
+}  // namespace pellor::qt
