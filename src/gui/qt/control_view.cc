@@ -118,10 +118,12 @@ void TControlView::PropertyChanged(TComponent& component, std::string_view prope
 }
 
 void TControlView::ComponentDestroying(TComponent& component) {
-  // The control reports nothing more and must not be touched; the window
-  // drops the view with its form, or its parent's view with the parent.
+  // The control reports nothing more and must not be touched; its view goes
+  // (a new control may take its address).
+  TControl* gone = control_;
   control_ = nullptr;
   if (widget_ != nullptr) widget_->hide();
+  window_.ForgetView(gone);
 }
 
 TCustomForm* TControlView::Form() const { return control_ != nullptr ? GetParentForm(control_) : nullptr; }

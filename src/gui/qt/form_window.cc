@@ -229,13 +229,17 @@ void TFormWindow::DropView(TControl& control) {
   if (auto* windowed = dynamic_cast<TWinControl*>(&control)) {
     for (int i = 0; i < windowed->ControlCount(); ++i) DropView(*windowed->Controls(i));
   }
-  auto found = views_.find(&control);
+  // The view may be the one whose event is running (a click that freed its
+  // control): it goes when the event has returned.
+  ForgetView(&control);
+}
+
+void TFormWindow::ForgetView(const TControl* control) {
+  auto found = views_.find(control);
   if (found == views_.end()) return;
   std::unique_ptr<TControlView> view = std::move(found->second);
   views_.erase(found);
   if (view.get() == formView_) formView_ = nullptr;
-  // The view may be the one whose event is running (a click that freed its
-  // control): it goes when the event has returned.
   view->Detach();
   view.release()->deleteLater();
 }

@@ -43,6 +43,8 @@ class TFormWindow : public TComponentObserver {
   // not on this form, drop its view (and those of its children).
   void Reparent(TControl& control);
   void DropView(TControl& control);
+  // The control went away: its view goes when the running event is done.
+  void ForgetView(const TControl* control);
   // The widget the model's focused control shows in gets Qt's focus.
   void SyncFocus();
   void SyncMenuBar();

@@ -178,7 +178,7 @@ bool TQtPlatformCore::MouseEvent(QWidget* target, QMouseEvent& event) {
   TControlView* view = TControlView::Of(target);
   if (view == nullptr || view->Widget() == nullptr) return true;
   // The view reads positions in its own widget.
-  const QPointF local = view->Widget()->mapFrom(target, event.position());
+  const QPointF local = target->mapTo(view->Widget(), event.position());
   QMouseEvent mapped(event.type(), local, event.scenePosition(), event.globalPosition(), event.button(),
                      event.buttons(), event.modifiers());
   QPointer<QObject> alive(view);
