@@ -363,8 +363,8 @@ int ProgramHost::RunMain(pevf::GetControllerProc getController, THostPlatform& p
   std::unique_ptr<ScriptRunner> runner;
   if (options_.script.has_value()) runner = std::make_unique<ScriptRunner>(*options_.script, platform, stdout);
   if (runner && windows != nullptr) {
-    runner->SetScreenshooter([windows](const pellor::TCustomForm& form, const std::string& fileName) {
-      return windows->SaveScreenshot(form, fileName);
+    runner->SetScreenshooter([windows](const pellor::TControl& shown, const std::string& fileName) {
+      return windows->SaveScreenshot(shown, fileName);
     });
   }
   int exitCode = kExitOk;

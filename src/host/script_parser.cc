@@ -138,7 +138,7 @@ class LineParser {
       step.kind = command == "close" ? StepKind::kClose : StepKind::kSnapshot;
       if (words.empty()) words.emplace_back();
     } else if (command == "screenshot") {
-      CountIs(words, 1, 2, "screenshot [WINDOW] FILE");
+      CountIs(words, 1, 2, "screenshot [NAME] FILE");
       step.kind = StepKind::kScreenshot;
       if (words.size() == 1) words.insert(words.begin(), std::string());
     } else if (command == "expect") {

@@ -31,9 +31,10 @@
 //   close [WINDOW]           closes the window with the input (or that one)
 //   snapshot [FILE]          JSON state of the windows and dialogs, to
 //                            standard output or to FILE
-//   screenshot [WINDOW] FILE a PNG picture of the window with the input (or
-//                            that one) when the run shows real windows; a
-//                            headless run says it has none and goes on
+//   screenshot [NAME] FILE   a PNG picture of the window with the input (or
+//                            the window or control NAME) when the run shows
+//                            real windows; a headless run says it has none
+//                            and goes on
 //   expect NAME PROPERTY VALUE        a published property's text, or a
 //                                     state a user sees (StateText in
 //                                     script_snapshot.h: Focused, Col,

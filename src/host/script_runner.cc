@@ -419,14 +419,18 @@ void ScriptRunner::Screenshot(const ScriptStep& step) {
     std::fflush(out_);
     return;
   }
-  pellor::TCustomForm* form = nullptr;
+  pellor::TControl* shown = nullptr;
   if (step.words[0].empty()) {
-    form = &InputWindow(step);
+    shown = &InputWindow(step);
+  } else if (pellor::TCustomForm* window = FindWindow(step.words[0]); window != nullptr && window->Visible()) {
+    shown = window;
   } else {
-    form = FindWindow(step.words[0]);
-    if (form == nullptr || !form->Visible()) Fail(step, "no open window " + step.words[0]);
+    pellor::TComponent& component = Resolve(step, step.words[0]);
+    shown = dynamic_cast<pellor::TControl*>(&component);
+    if (shown == nullptr) Fail(step, NameOf(component) + " is no window or control");
+    CheckUsable(step, *shown);
   }
-  if (!screenshooter_(*form, file)) Fail(step, "cannot write the screenshot of " + NameOf(*form) + " to " + file);
+  if (!screenshooter_(*shown, file)) Fail(step, "cannot write the screenshot of " + NameOf(*shown) + " to " + file);
 }
 
 void ScriptRunner::ExpectProperty(const ScriptStep& step) {

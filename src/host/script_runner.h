@@ -86,10 +86,10 @@ class ScriptRunner {
 
   bool Finished() const { return next_ >= script_.steps.size(); }
 
-  // Takes the pictures of `screenshot` steps: writes the window into the
-  // PNG file and answers whether it could. Without one the run has no real
-  // windows, and the step only says so.
-  using Screenshooter = std::function<bool(const pellor::TCustomForm& window, const std::string& fileName)>;
+  // Takes the pictures of `screenshot` steps: writes the window (or the one
+  // control) into the PNG file and answers whether it could. Without one
+  // the run has no real windows, and the step only says so.
+  using Screenshooter = std::function<bool(const pellor::TControl& shown, const std::string& fileName)>;
   void SetScreenshooter(Screenshooter screenshooter) { screenshooter_ = std::move(screenshooter); }
 
  private:

@@ -16,14 +16,17 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenuBar>
-#include <QPainter>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScrollBar>
 #include <QTabBar>
 #include <QTableView>
 #include <QTest>
 #include <QTimer>
+#include <QToolButton>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -39,6 +42,7 @@
 #include "platform/ui/menus.h"
 #include "platform/ui/statusbar.h"
 #include "platform/ui/stdctrls.h"
+#include "platform/ui/toolbar.h"
 
 namespace pellor::qt {
 namespace {
@@ -354,6 +358,125 @@ TEST_F(QtFrontEndTest, AFailingHandlerShowsTheErrorDialogAndTheWindowStaysUsable
   EXPECT_EQ(error, Utf8("Nothing to do here."));
   QTest::mouseClick(platform_.WidgetOf(*count), Qt::LeftButton);
   EXPECT_EQ(clicks, 1);
+}
+
+TEST_F(QtFrontEndTest, TheOtherKindsMirrorTooAndAControlOfAnUnknownClassComesUpAsAContainer) {
+  auto* memo = Place<TMemo>(form_.get(), form_.get(), "meNote", 8, 8, 120, 60);
+  memo->SetLines(Lines936({"第一行", "第二行"}));
+  auto* group = Place<TRadioGroup>(form_.get(), form_.get(), "rgKind", 8, 80, 160, 90);
+  group->SetItems(Lines936({"甲", "乙"}));
+  auto* radio = Place<TRadioButton>(form_.get(), form_.get(), "rbOne", 8, 180);
+  radio->SetCaption(Cp936("单选"));
+  auto* panel = Place<TPanel>(form_.get(), form_.get(), "pnlMain", 200, 8, 200, 120);
+  auto* onPanel = Place<TButton>(form_.get(), panel, "btnOnPanel", 8, 8);
+  auto* bar = Place<TToolBar>(form_.get(), form_.get(), "tbMain", 200, 140, 200, 30);
+  auto* tool = Place<TToolButton>(form_.get(), bar, "tbAudit", 0, 0, 40, 24);
+  tool->SetStyle(tbsCheck);
+  tool->SetCaption(Cp936("审核"));
+  // A class the front end has never heard of: a windowed control, so its
+  // children come up inside it.
+  class TUnknownControl : public TWinControl {
+   public:
+    using TWinControl::TWinControl;
+  };
+  auto* unknown = Place<TUnknownControl>(form_.get(), form_.get(), "ucThing", 200, 200, 100, 60);
+  auto* inside = Place<TLabel>(form_.get(), unknown, "lblInside", 4, 4);
+  inside->SetCaption(Cp936("里面"));
+  ShowForm();
+
+  EXPECT_EQ(WidgetAs<QPlainTextEdit>(*memo)->toPlainText(), Utf8("第一行\n第二行"));
+  auto radios = platform_.WidgetOf(*group)->findChildren<QRadioButton*>();
+  ASSERT_EQ(radios.size(), 2);
+  EXPECT_EQ(radios[1]->text(), Utf8("乙"));
+  QTest::mouseClick(radios[1], Qt::LeftButton);
+  Settle();
+  EXPECT_EQ(group->ItemIndex(), 1);
+  EXPECT_TRUE(radios[1]->isChecked());
+  QTest::mouseClick(WidgetAs<QRadioButton>(*radio), Qt::LeftButton);
+  Settle();
+  EXPECT_TRUE(radio->Checked());
+  EXPECT_EQ(platform_.WidgetOf(*onPanel)->parentWidget(), platform_.WidgetOf(*panel));
+  auto* toolWidget = WidgetAs<QToolButton>(*tool);
+  ASSERT_NE(toolWidget, nullptr);
+  EXPECT_EQ(toolWidget->text(), Utf8("审核"));
+  QTest::mouseClick(toolWidget, Qt::LeftButton);
+  Settle();
+  EXPECT_TRUE(tool->Down());
+  EXPECT_TRUE(toolWidget->isChecked());
+  EXPECT_EQ(platform_.WidgetOf(*inside)->parentWidget(), platform_.WidgetOf(*unknown));
+  EXPECT_EQ(WidgetAs<QLabel>(*inside)->text(), Utf8("里面"));
+}
+
+TEST_F(QtFrontEndTest, MenusOpenThroughTheModelAndClosingTheWindowAsksTheForm) {
+  auto* menu = TComponent::Create<TMainMenu>(form_.get());
+  auto* file = TComponent::Create<TMenuItem>(form_.get());
+  file->SetCaption(Cp936("文件"));
+  menu->Items()->Add(file);
+  auto* save = TComponent::Create<TMenuItem>(form_.get());
+  save->SetCaption(Cp936("保存"));
+  file->Add(save);
+  int opened = 0;
+  int saved = 0;
+  // The program decides on opening what may be chosen.
+  file->OnClick = [&opened, save](TObject*) {
+    ++opened;
+    save->SetEnabled(opened > 1);
+  };
+  save->OnClick = [&saved](TObject*) { ++saved; };
+  form_->SetMenu(menu);
+  auto* button = Place<TButton>(form_.get(), form_.get(), "btnMore", 8, 8);
+  auto* popup = TComponent::Create<TPopupMenu>(form_.get());
+  auto* upper = TComponent::Create<TMenuItem>(form_.get());
+  upper->SetName("miUpper");
+  upper->SetCaption(Cp936("大写"));
+  popup->Items()->Add(upper);
+  button->SetPopupMenu(popup);
+  int uppered = 0;
+  upper->OnClick = [&uppered](TObject*) { ++uppered; };
+  ShowForm();
+
+  QMenuBar* bar = platform_.WidgetOf(*form_)->findChild<QMenuBar*>();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_EQ(bar->actions().size(), 1);
+  EXPECT_EQ(bar->actions()[0]->text(), Utf8("文件"));
+  QMenu* fileMenu = bar->actions()[0]->menu();
+  emit fileMenu->aboutToShow();
+  ASSERT_EQ(fileMenu->actions().size(), 1);
+  EXPECT_FALSE(fileMenu->actions()[0]->isEnabled());
+  emit fileMenu->aboutToShow();
+  ASSERT_TRUE(fileMenu->actions()[0]->isEnabled());
+  fileMenu->actions()[0]->trigger();
+  EXPECT_EQ(saved, 1);
+
+  // A right click opens the control's pop-up menu at the pointer.
+  Later([] {
+    auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    ASSERT_NE(shown, nullptr);
+    QTest::keyClick(shown, Qt::Key_Down);
+    QTest::keyClick(shown, Qt::Key_Return);
+  });
+  QTest::mouseClick(platform_.WidgetOf(*button), Qt::RightButton);
+  Settle();
+  EXPECT_EQ(uppered, 1);
+
+  // The close box asks the form: OnCloseQuery may refuse, then it hides.
+  bool canClose = false;
+  form_->OnCloseQuery = [&canClose](TObject*, bool& allowed) { allowed = canClose; };
+  platform_.WidgetOf(*form_)->close();
+  Settle();
+  EXPECT_TRUE(form_->Visible());
+  canClose = true;
+  platform_.WidgetOf(*form_)->close();
+  Settle();
+  EXPECT_FALSE(form_->Visible());
+  EXPECT_FALSE(platform_.WidgetOf(*form_)->isVisible());
+
+  // A freed form leaves no window behind.
+  form_.reset();
+  Settle();
+  int visible = 0;
+  for (QWidget* widget : QApplication::topLevelWidgets()) visible += widget->isVisible() ? 1 : 0;
+  EXPECT_EQ(visible, 0);
 }
 
 // A grid that holds the rows fetched so far and fetches packets of 40 on

@@ -37,6 +37,7 @@ TControlView::~TControlView() {
 
 void TControlView::Detach() {
   if (control_ != nullptr) control_->RemoveObserver(this);
+  if (control_ != nullptr) Detached();
   control_ = nullptr;
   if (widget_ != nullptr) widget_->hide();
 }
@@ -121,6 +122,7 @@ void TControlView::ComponentDestroying(TComponent& component) {
   // The control reports nothing more and must not be touched; its view goes
   // (a new control may take its address).
   TControl* gone = control_;
+  Detached();
   control_ = nullptr;
   if (widget_ != nullptr) widget_->hide();
   window_.ForgetView(gone);

@@ -70,6 +70,10 @@ class TControlView : public QObject, public TComponentObserver {
 
  protected:
   virtual QWidget* CreateWidget(QWidget* parentArea) = 0;
+  // The view lets go of the control: whatever its widget still reads of the
+  // control (a table model, a painted bar) must stop reading now, since the
+  // widget may outlive the control until it is deleted.
+  virtual void Detached() {}
   // Brings the kind's own state in step (texts, items, checked ...); called
   // for every property that is not one of the common ones.
   virtual void SyncContent() {}

@@ -88,6 +88,7 @@ class TGridView : public TControlView {
  public:
   TGridView(TFormWindow& window, TCustomGrid& grid) : TControlView(window, grid), grid_(&grid) {}
   ~TGridView() override {
+    // The model goes with the table, which may have gone with its window.
     if (model_ != nullptr) model_->Forget();
   }
 
@@ -145,7 +146,9 @@ class TGridView : public TControlView {
     table_->setHorizontalHeader(new TGridHeader(Qt::Horizontal, *model_, table_));
     table_->setVerticalHeader(new TGridHeader(Qt::Vertical, *model_, table_));
     table_->setModel(model_);
-    table_->setItemDelegate(new TGridCellDelegate(*model_));
+    auto* delegate = new TGridCellDelegate(*model_);
+    delegate->setParent(table_);
+    table_->setItemDelegate(delegate);
     table_->setShowGrid(false);
     table_->setSelectionMode(QAbstractItemView::NoSelection);
     table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -156,21 +159,28 @@ class TGridView : public TControlView {
     table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     table_->horizontalHeader()->setHighlightSections(false);
     table_->verticalHeader()->setHighlightSections(false);
-    QObject::connect(table_->verticalScrollBar(), &QScrollBar::valueChanged, table_, [this](int value) {
+    // Only what the user does with a scroll bar scrolls the grid; the view
+    // moving itself (to the current cell, after a reset) follows the grid.
+    QScrollBar* vertical = table_->verticalScrollBar();
+    QObject::connect(vertical, &QAbstractSlider::actionTriggered, table_, [this, vertical](int) {
       if (Syncing() || Control() == nullptr) return;
       TCustomGrid* grid = grid_;
-      const int top = grid->FixedRows() + value;
+      const int top = grid->FixedRows() + vertical->sliderPosition();
       if (top < grid->RowCount() && top != grid->TopRow()) Deliver([grid, top] { grid->SetTopRow(top); });
     });
-    QObject::connect(table_->horizontalScrollBar(), &QScrollBar::valueChanged, table_, [this](int value) {
+    QScrollBar* horizontal = table_->horizontalScrollBar();
+    QObject::connect(horizontal, &QAbstractSlider::actionTriggered, table_, [this, horizontal](int) {
       if (Syncing() || Control() == nullptr) return;
       TCustomGrid* grid = grid_;
-      const int left = grid->FixedCols() + value;
+      const int left = grid->FixedCols() + horizontal->sliderPosition();
       if (left < grid->ColCount() && left != grid->LeftCol()) Deliver([grid, left] { grid->SetLeftCol(left); });
     });
     return table_;
   }
   QPalette::ColorRole BackgroundRole() const override { return QPalette::Base; }
+  void Detached() override {
+    if (model_ != nullptr) model_->Forget();
+  }
 
   void SyncContent() override {
     TCustomGrid& grid = *grid_;
@@ -234,8 +244,8 @@ class TGridView : public TControlView {
   }
 
   TCustomGrid* grid_;
-  QTableView* table_ = nullptr;
-  TGridItemModel* model_ = nullptr;
+  QPointer<QTableView> table_;
+  QPointer<TGridItemModel> model_;
 };
 
 }  // namespace

@@ -257,11 +257,11 @@ bool TQtPlatform::OpenDocument(const std::string& path, std::string_view verb) {
   return Platform::OpenDocument(path, verb);
 }
 
-bool TQtPlatform::SaveScreenshot(const TCustomForm& form, const std::string& fileName) {
-  TFormWindow* window = core_->FindWindow(form);
-  if (window == nullptr || window->TopLevel() == nullptr) return false;
+bool TQtPlatform::SaveScreenshot(const TControl& control, const std::string& fileName) {
+  QWidget* widget = WidgetOf(control);
+  if (widget == nullptr || !widget->isVisible()) return false;
   QCoreApplication::processEvents(QEventLoop::AllEvents);
-  return window->TopLevel()->grab().save(QString::fromStdString(fileName), "PNG");
+  return widget->grab().save(QString::fromStdString(fileName), "PNG");
 }
 
 QWidget* TQtPlatform::WidgetOf(const TControl& control) const {

@@ -68,9 +68,9 @@ class TQtPlatform : public Platform {
   // wakes, at least every few milliseconds).
   void RunUntil(const std::function<bool()>& done);
 
-  // Writes a PNG picture of the form's window; false when the form has no
-  // window or the file cannot be written.
-  bool SaveScreenshot(const TCustomForm& form, const std::string& fileName);
+  // Writes a PNG picture of the control's widget (a form's: its window);
+  // false when it has none shown or the file cannot be written.
+  bool SaveScreenshot(const TControl& control, const std::string& fileName);
 
   // The widget that shows a control (a form: its top-level widget);
   // nullptr when it has none.

@@ -689,6 +689,9 @@ class TStatusBarView : public TControlView {
     return widget_;
   }
   void SyncContent() override { widget_->update(); }
+  void Detached() override {
+    if (Widget() != nullptr) widget_->bar = nullptr;
+  }
 
  private:
   TStatusBarWidget* widget_ = nullptr;
