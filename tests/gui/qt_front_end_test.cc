@@ -479,6 +479,26 @@ TEST_F(QtFrontEndTest, MenusOpenThroughTheModelAndClosingTheWindowAsksTheForm) {
   EXPECT_EQ(visible, 0);
 }
 
+TEST_F(QtFrontEndTest, ASizeableWindowSizedByTheUserSizesItsForm) {
+  auto* memo = Place<TMemo>(form_.get(), form_.get(), "meAll", 0, 0);
+  memo->SetAlign(alClient);
+  ShowForm();
+  QWidget* window = platform_.WidgetOf(*form_);
+  const int clientHeight = form_->ClientHeight();
+  window->resize(window->width() + 50, window->height() + 30);
+  Settle();
+  EXPECT_EQ(form_->ClientHeight(), clientHeight + 30);
+  EXPECT_EQ(memo->Width(), form_->ClientWidth()) << "the form aligned its controls to the new size";
+  EXPECT_EQ(platform_.WidgetOf(*memo)->width(), memo->Width());
+
+  // A dialog border keeps the designed size.
+  form_->SetBorderStyle(bsDialog);
+  const int width = form_->ClientWidth();
+  window->resize(window->width() + 40, window->height());
+  Settle();
+  EXPECT_EQ(form_->ClientWidth(), width);
+}
+
 // A grid that holds the rows fetched so far and fetches packets of 40 on
 // demand, as a data grid over a large dataset does.
 class TPacketGrid : public TStringGrid {

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QResizeEvent>
 #include <QVBoxLayout>
 
 #include "gui/qt/control_text.h"
@@ -13,6 +14,19 @@ namespace pellor::qt {
 namespace {
 
 constexpr const char* kMenuItemProperty = "pellorMenuItem";
+
+// The client area of a window: a size the user gives it goes to the form.
+class TClientArea : public QWidget {
+ public:
+  using QWidget::QWidget;
+  std::function<void(QSize)> resized;
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override {
+    QWidget::resizeEvent(event);
+    if (resized) resized(event->size());
+  }
+};
 
 // The top-level widget: the menu bar over the client area, whose size is
 // the form's client size. Its close box asks the form, as Alt+F4 does.
@@ -25,14 +39,28 @@ class TFormWidget : public QWidget {
     menuBar_ = new QMenuBar(this);
     menuBar_->setNativeMenuBar(false);
     menuBar_->hide();
-    client_ = new QWidget(this);
+    client_ = new TClientArea(this);
     client_->setAutoFillBackground(true);
     layout->setMenuBar(menuBar_);
     layout->addWidget(client_);
   }
 
   QMenuBar* MenuBar() const { return menuBar_; }
-  QWidget* Client() const { return client_; }
+  TClientArea* Client() const { return client_; }
+
+  // Gives the client area the form's client size; only a sizeable window
+  // lets the user change it afterwards.
+  void Fit(int clientWidth, int clientHeight, bool sizeable) {
+    if (sizeable) {
+      client_->setMinimumSize(1, 1);
+      client_->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+      const int bar = menuBar_->isVisibleTo(this) ? menuBar_->sizeHint().height() : 0;
+      resize(clientWidth, clientHeight + bar);
+    } else {
+      client_->setFixedSize(clientWidth, clientHeight);
+      adjustSize();
+    }
+  }
 
  protected:
   void closeEvent(QCloseEvent* event) override {
@@ -47,7 +75,7 @@ class TFormWidget : public QWidget {
  private:
   TFormWindow& window_;
   QMenuBar* menuBar_;
-  QWidget* client_;
+  TClientArea* client_;
 };
 
 class TFormView : public TControlView {
@@ -60,16 +88,19 @@ class TFormView : public TControlView {
  protected:
   QWidget* CreateWidget(QWidget*) override {
     widget_ = new TFormWidget(Window());
+    widget_->Client()->resized = [this](QSize size) { UserResized(size); };
     return widget_;
   }
 
+ public:
   void SyncGeometry() override {
     if (widget_ == nullptr) return;
+    SyncScope scope(*this);
     widget_->move(form_.Left(), form_.Top());
-    widget_->Client()->setFixedSize(form_.ClientWidth(), form_.ClientHeight());
-    widget_->adjustSize();
+    widget_->Fit(form_.ClientWidth(), form_.ClientHeight(), Sizeable());
   }
 
+ protected:
   void SyncContent() override {
     if (widget_ == nullptr) return;
     widget_->setWindowTitle(DecodeText(form_.Caption(), CodePageOfControl(form_)));
@@ -87,6 +118,20 @@ class TFormView : public TControlView {
   }
 
  private:
+  bool Sizeable() const { return form_.BorderStyle() == bsSizeable || form_.BorderStyle() == bsSizeToolWin; }
+
+  // The user (or the window manager) sized the window: the form takes the
+  // client size, and aligns its controls to it.
+  void UserResized(QSize size) {
+    if (Syncing() || Control() == nullptr || !Sizeable()) return;
+    if (size.width() == form_.ClientWidth() && size.height() == form_.ClientHeight()) return;
+    TCustomForm* form = &form_;
+    Deliver([form, size] {
+      form->SetClientWidth(size.width());
+      form->SetClientHeight(size.height());
+    });
+  }
+
   TCustomForm& form_;
   TFormWidget* widget_ = nullptr;
 };
@@ -296,8 +341,7 @@ void TFormWindow::SyncMenuBar() {
       }
     });
   }
-  top->Client()->setFixedSize(form_->ClientWidth(), form_->ClientHeight());
-  top->adjustSize();
+  static_cast<TFormView*>(formView_)->SyncGeometry();
 }
 
 void TFormWindow::PropertyChanged(TComponent& component, std::string_view property) {

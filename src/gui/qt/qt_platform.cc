@@ -215,8 +215,22 @@ TMenuItem* TQtPlatform::TrackPopupMenu(TPopupMenu& menu, int x, int y) {
   if (Platform* delegate = core_->Delegate()) return delegate->TrackPopupMenu(menu, x, y);
   QMenu popup;
   FillMenu(popup, *menu.Items(), *core_, false);
-  TMenuItem* chosen = MenuItemOf(popup.exec(QPoint(x, y)));
+  TMenuItem* chosen = MenuItemOf(popup.exec(ScreenPoint(x, y, menu.PopupComponent())));
   return chosen != nullptr && chosen->Count() == 0 ? chosen : nullptr;
+}
+
+// The model's screen point (x, y) on the real screen: the model places a
+// form by its own Left and Top, the window system wherever it likes, so the
+// point is taken relative to the control it was asked for at.
+QPoint TQtPlatform::ScreenPoint(int x, int y, const TComponent* near) const {
+  auto* control = dynamic_cast<const TControl*>(near);
+  const TCustomForm* form = control != nullptr ? GetParentForm(control) : nullptr;
+  TFormWindow* window = form != nullptr ? core_->FindWindow(*form) : nullptr;
+  TControlView* view = window != nullptr ? window->ViewOf(control) : nullptr;
+  QWidget* widget = view != nullptr ? view->ChildArea() : nullptr;
+  if (widget == nullptr || !widget->isVisible()) return QPoint(x, y);
+  const TPoint origin = control->ClientToScreen(TPoint{0, 0});
+  return widget->mapToGlobal(QPoint(x - origin.X, y - origin.Y));
 }
 
 void TQtPlatform::ProcessMessages() {

@@ -24,9 +24,11 @@
 #include "platform/ui/platform.h"
 
 class QApplication;
+class QPoint;
 class QWidget;
 
 namespace pellor {
+class TComponent;
 class TControl;
 class TCustomForm;
 }  // namespace pellor
@@ -79,6 +81,8 @@ class TQtPlatform : public Platform {
   int BeepCount() const;
 
  private:
+  QPoint ScreenPoint(int x, int y, const TComponent* near) const;
+
   std::unique_ptr<QApplication> ownApplication_;
   std::unique_ptr<TQtPlatformCore> core_;
   bool overrideCursor_ = false;

@@ -163,6 +163,14 @@ bool TQtPlatformCore::InputMethodEvent(QWidget* target, QInputMethodEvent& event
   return true;
 }
 
+void TQtPlatformCore::WindowActivated(TCustomForm& form) {
+  // The user brought a window to the front: the model's active form follows.
+  // A scripted run leaves that to the script, as the headless run does.
+  if (delegate_ != nullptr || Screen().ActiveForm() == &form || !form.Visible() || !form.AcceptsInput()) return;
+  TCustomForm* activated = &form;
+  Deliver([activated] { activated->BringToFront(); });
+}
+
 void TQtPlatformCore::TypeInto(TCustomForm& form, const QString& text) {
   TWinControl* target = form.ActiveControl();
   const int codePage = CodePageOfControl(target != nullptr ? static_cast<TControl&>(*target) : form);

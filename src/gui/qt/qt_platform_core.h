@@ -52,6 +52,7 @@ class TQtPlatformCore : public QObject {
   bool InputMethodEvent(QWidget* target, class QInputMethodEvent& event);
   bool MouseEvent(QWidget* target, QMouseEvent& event);
   TFormWindow* WindowOfWidget(QWidget* widget) const;
+  void WindowActivated(TCustomForm& form);
   // The text typed into the form's focused control, encoded in its code
   // page; refused characters beep.
   void TypeInto(TCustomForm& form, const QString& text);
