@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QResizeEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "gui/qt/control_text.h"
@@ -100,9 +101,35 @@ class TFormView : public TControlView {
     widget_->Fit(form_.ClientWidth(), form_.ClientHeight(), Sizeable());
   }
 
+ public:
+  // A form's properties each touch one part of its window; the focus moves
+  // often and must not rebuild the menu bar.
+  void PropertyChanged(TComponent& component, std::string_view property) override {
+    if (Control() == nullptr || widget_ == nullptr) return;
+    if (property == "ActiveControl") {
+      Window().SyncFocus();
+    } else if (property == "Menu") {
+      Window().SyncMenuBar();
+    } else if (property == "Caption" || property == "WindowState") {
+      SyncScope scope(*this);
+      SyncWindow();
+    } else if (property == "BorderStyle") {
+      SyncGeometry();
+    } else {
+      TControlView::PropertyChanged(component, property);
+    }
+  }
+
  protected:
   void SyncContent() override {
     if (widget_ == nullptr) return;
+    SyncWindow();
+    Window().SyncMenuBar();
+    Window().SyncFocus();
+  }
+
+ private:
+  void SyncWindow() {
     widget_->setWindowTitle(DecodeText(form_.Caption(), CodePageOfControl(form_)));
     switch (form_.WindowState()) {
       case wsMinimized:
@@ -113,11 +140,8 @@ class TFormView : public TControlView {
         break;
       case wsNormal: break;
     }
-    Window().SyncMenuBar();
-    Window().SyncFocus();
   }
 
- private:
   bool Sizeable() const { return form_.BorderStyle() == bsSizeable || form_.BorderStyle() == bsSizeToolWin; }
 
   // The user (or the window manager) sized the window: the form takes the
@@ -302,10 +326,15 @@ void TFormWindow::UnwatchMenus() {
   watchedMenus_.clear();
 }
 
-void TFormWindow::WatchMenu(TMenuItem* item) {
-  item->AddObserver(this);
-  watchedMenus_.push_back(item);
-  for (int i = 0; i < item->Count(); ++i) WatchMenu(item->Items(i));
+// The bar shows the menu's top items; what is below them is read afresh
+// each time a menu opens, so only the top items are listened to.
+void TFormWindow::WatchMenu(TMenuItem* root) {
+  root->AddObserver(this);
+  watchedMenus_.push_back(root);
+  for (int i = 0; i < root->Count(); ++i) {
+    root->Items(i)->AddObserver(this);
+    watchedMenus_.push_back(root->Items(i));
+  }
 }
 
 void TFormWindow::SyncMenuBar() {
@@ -313,40 +342,67 @@ void TFormWindow::SyncMenuBar() {
   if (top == nullptr || form_ == nullptr) return;
   UnwatchMenus();
   QMenuBar* bar = top->MenuBar();
-  bar->clear();
   TMainMenu* menu = form_->Menu();
-  bar->setVisible(menu != nullptr);
-  if (menu == nullptr) return;
-  menu->AddObserver(this);
-  watchedMenus_.push_back(menu);
-  WatchMenu(menu->Items());
-  const int codePage = CodePageOfControl(*form_);
-  TMenuItem* root = menu->Items();
-  for (int i = 0; i < root->Count(); ++i) {
-    TMenuItem* item = root->Items(i);
-    if (!item->Visible()) continue;
-    QMenu* sub = bar->addMenu(DecodeText(item->Caption(), codePage));
-    sub->menuAction()->setEnabled(item->Enabled());
-    sub->menuAction()->setProperty(kMenuItemProperty, QVariant::fromValue<void*>(item));
-    TQtPlatformCore* core = &core_;
-    // Opening a menu runs its item's OnClick first, which may enable or
-    // rebuild what is below it.
-    QObject::connect(sub, &QMenu::aboutToShow, sub, [sub, item, core] {
-      core->Deliver([item] { item->Click(); });
-      FillMenu(*sub, *item, *core, true);
-    });
-    QObject::connect(sub, &QMenu::triggered, sub, [core](QAction* action) {
-      if (TMenuItem* chosen = MenuItemOf(action); chosen != nullptr && chosen->Count() == 0) {
-        core->Deliver([chosen] { chosen->Click(); });
-      }
-    });
+  std::vector<TMenuItem*> shown;
+  if (menu != nullptr) {
+    menu->AddObserver(this);
+    watchedMenus_.push_back(menu);
+    WatchMenu(menu->Items());
+    for (int i = 0; i < menu->Items()->Count(); ++i) {
+      if (menu->Items()->Items(i)->Visible()) shown.push_back(menu->Items()->Items(i));
+    }
   }
-  static_cast<TFormView*>(formView_)->SyncGeometry();
+  const int codePage = CodePageOfControl(*form_);
+  // The same items keep their menus (one of them may be open): only their
+  // captions and states change.
+  const QList<QAction*> actions = bar->actions();
+  bool same = static_cast<size_t>(actions.size()) == shown.size();
+  for (size_t i = 0; same && i < shown.size(); ++i) same = MenuItemOf(actions[static_cast<qsizetype>(i)]) == shown[i];
+  if (!same) {
+    for (QAction* action : actions) {
+      if (QMenu* old = action->menu()) old->deleteLater();
+    }
+    bar->clear();
+    TQtPlatformCore* core = &core_;
+    for (TMenuItem* item : shown) {
+      QMenu* sub = bar->addMenu(QString());
+      sub->menuAction()->setProperty(kMenuItemProperty, QVariant::fromValue<void*>(item));
+      // Opening a menu runs its item's OnClick first, which may enable or
+      // rebuild what is below it.
+      QObject::connect(sub, &QMenu::aboutToShow, sub, [sub, item, core] {
+        core->Deliver([item] { item->Click(); });
+        FillMenu(*sub, *item, *core, true);
+      });
+      QObject::connect(sub, &QMenu::triggered, sub, [core](QAction* action) {
+        if (TMenuItem* chosen = MenuItemOf(action); chosen != nullptr && chosen->Count() == 0) {
+          core->Deliver([chosen] { chosen->Click(); });
+        }
+      });
+    }
+  }
+  const QList<QAction*> now = bar->actions();
+  for (size_t i = 0; i < shown.size(); ++i) {
+    QAction* action = now[static_cast<qsizetype>(i)];
+    action->setText(DecodeText(shown[i]->Caption(), codePage));
+    action->setEnabled(shown[i]->Enabled());
+  }
+  const bool visible = !shown.empty();
+  if (bar->isVisibleTo(top) != visible) {
+    bar->setVisible(visible);
+    static_cast<TFormView*>(formView_)->SyncGeometry();
+  }
 }
 
 void TFormWindow::PropertyChanged(TComponent& component, std::string_view property) {
-  // Only the main menu and its items report here.
-  SyncMenuBar();
+  // Only the main menu and its items report here, often from a menu's own
+  // OnClick while that menu opens: the bar is rebuilt once the event is
+  // done, never under the menu that is running.
+  if (menuSyncPending_) return;
+  menuSyncPending_ = true;
+  QTimer::singleShot(0, &menuSync_, [this] {
+    menuSyncPending_ = false;
+    SyncMenuBar();
+  });
 }
 
 void TFormWindow::ComponentDestroying(TComponent& component) {

@@ -64,6 +64,10 @@ class TFormWindow : public TComponentObserver {
   // The main menu and its items, which this window listens to for its
   // menu bar.
   std::vector<TComponent*> watchedMenus_;
+  // The context of a pending rebuild of the menu bar, which goes with the
+  // window.
+  QObject menuSync_;
+  bool menuSyncPending_ = false;
 };
 
 // Fills `menu` with the items below `item` (enabled, checked, captions with
