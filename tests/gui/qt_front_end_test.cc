@@ -8,6 +8,7 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFontInfo>
 #include <QImage>
@@ -296,6 +297,11 @@ TEST_F(QtFrontEndTest, KeysTakeTheFormsOrder) {
   EXPECT_EQ(clicked, "ok cancel ");
   EXPECT_EQ(first->Text(), "abc") << "Enter and Esc are the form's buttons', not typed";
 
+  // The clipboard keys of an edit reach the desktop's clipboard.
+  QTest::keyClick(platform_.WidgetOf(*first), Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(platform_.WidgetOf(*first), Qt::Key_C, Qt::ControlModifier);
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QString("abc"));
+
   // The menu shortcut goes before the edit could take Ctrl+L.
   QTest::keyClick(platform_.WidgetOf(*first), Qt::Key_L, Qt::ControlModifier);
   EXPECT_EQ(first->Text(), "");
@@ -497,6 +503,19 @@ TEST_F(QtFrontEndTest, ASizeableWindowSizedByTheUserSizesItsForm) {
   window->resize(window->width() + 40, window->height());
   Settle();
   EXPECT_EQ(form_->ClientWidth(), width);
+}
+
+// The host's loop for a program in windows: it runs until the program's
+// form is gone, which closing its window does.
+TEST_F(QtFrontEndTest, TheLoopEndsWhenTheProgramsWindowIsClosed) {
+  auto* program = TCustomForm::CreateStandalone<TForm>();
+  program->SetBounds(0, 0, 200, 100);
+  program->OnClose = [](TObject*, TCloseAction& action) { action = caFree; };
+  TComponentWatch watch(program);
+  program->Show();
+  Later([&] { platform_.WidgetOf(*program)->close(); });
+  platform_.RunUntil([&watch] { return !watch; });
+  EXPECT_FALSE(watch);
 }
 
 // A grid that holds the rows fetched so far and fetches packets of 40 on
