@@ -28,6 +28,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -37,6 +38,7 @@
 #include "gui/qt/qt_platform.h"
 #include "platform/rtl/codepage.h"
 #include "platform/ui/comctrls_pages.h"
+#include "platform/ui/comctrls_views.h"
 #include "platform/ui/extctrls.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/grids.h"
@@ -503,6 +505,45 @@ TEST_F(QtFrontEndTest, ASizeableWindowSizedByTheUserSizesItsForm) {
   window->resize(window->width() + 40, window->height());
   Settle();
   EXPECT_EQ(form_->ClientWidth(), width);
+}
+
+TEST_F(QtFrontEndTest, ListAndTreeViewsChooseThroughTheirModels) {
+  auto* list = Place<TListView>(form_.get(), form_.get(), "lvRows", 8, 8, 200, 120);
+  list->SetViewStyle(vsReport);
+  list->Columns().Add()->SetCaption(Cp936("代号"));
+  list->Columns().Add()->SetCaption(Cp936("名称"));
+  for (const char* name : {"甲", "乙"}) {
+    TListItem* item = list->Items().Add();
+    item->SetCaption(Cp936("A"));
+    item->SetSubItems(Lines936({name}));
+  }
+  auto* tree = Place<TTreeView>(form_.get(), form_.get(), "tvKinds", 220, 8, 180, 120);
+  TTreeNode* root = tree->Items().Add(nullptr, Cp936("全部"));
+  tree->Items().AddChild(root, Cp936("财务"));
+  ShowForm();
+
+  auto* rows = WidgetAs<QTreeWidget>(*list);
+  ASSERT_NE(rows, nullptr);
+  ASSERT_EQ(rows->topLevelItemCount(), 2);
+  EXPECT_EQ(rows->topLevelItem(1)->text(1), Utf8("乙"));
+  EXPECT_EQ(rows->headerItem()->text(1), Utf8("名称"));
+  QTest::mouseClick(rows->viewport(), Qt::LeftButton, {}, rows->visualItemRect(rows->topLevelItem(1)).center());
+  Settle();
+  EXPECT_EQ(list->Selected(), list->Items().Item(1));
+  EXPECT_TRUE(WidgetAs<QTreeWidget>(*list)->topLevelItem(1)->isSelected());
+
+  auto* nodes = WidgetAs<QTreeWidget>(*tree);
+  ASSERT_EQ(nodes->topLevelItemCount(), 1);
+  EXPECT_EQ(nodes->topLevelItem(0)->child(0)->text(0), Utf8("财务"));
+  EXPECT_FALSE(root->Expanded());
+  const QPoint rootAt = nodes->visualItemRect(nodes->topLevelItem(0)).center();
+  QTest::mouseClick(nodes->viewport(), Qt::LeftButton, {}, rootAt);
+  Settle();
+  EXPECT_EQ(tree->Selected(), root);
+  QTest::mouseDClick(WidgetAs<QTreeWidget>(*tree)->viewport(), Qt::LeftButton, {}, rootAt);
+  Settle();
+  EXPECT_TRUE(root->Expanded());
+  EXPECT_TRUE(WidgetAs<QTreeWidget>(*tree)->topLevelItem(0)->isExpanded());
 }
 
 // The host's loop for a program in windows: it runs until the program's

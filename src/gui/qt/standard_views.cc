@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -13,6 +14,8 @@
 #include <QRadioButton>
 #include <QTabBar>
 #include <QToolButton>
+#include <QTreeWidget>
+#include <unordered_map>
 #include <vector>
 
 #include "gui/qt/control_text.h"
@@ -24,6 +27,7 @@
 #include "gui/qt/qt_platform_core.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/comctrls_pages.h"
+#include "platform/ui/comctrls_views.h"
 #include "platform/ui/extctrls.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/grids.h"
@@ -697,6 +701,124 @@ class TStatusBarView : public TControlView {
   TStatusBarWidget* widget_ = nullptr;
 };
 
+// ---- List and tree views ------------------------------------------------------------------
+
+// A list view's items in report rows (caption, then the sub-items); a press
+// on an item selects it through the view (SetSelected), as `choose` does.
+class TListViewView : public TControlView {
+ public:
+  using TControlView::TControlView;
+
+  bool MousePress(QMouseEvent& event) override {
+    if (event.button() != Qt::LeftButton) return TControlView::MousePress(event);
+    FocusByMouse();
+    auto* view = dynamic_cast<TListView*>(Control());
+    const QModelIndex index = tree_->indexAt(tree_->viewport()->mapFrom(tree_, event.position().toPoint()));
+    if (view != nullptr && index.isValid() && index.row() < view->Items().Count()) {
+      TListItem* item = view->Items().Item(index.row());
+      Deliver([view, item] { view->SetSelected(item); });
+    }
+    return true;
+  }
+  bool MouseRelease(QMouseEvent&) override { return true; }
+  bool MouseDoubleClick(QMouseEvent& event) override {
+    auto* view = dynamic_cast<TListView*>(Control());
+    if (event.button() == Qt::LeftButton && view != nullptr) Deliver([view] { view->DblClick(); });
+    return true;
+  }
+
+ protected:
+  QWidget* CreateWidget(QWidget* parentArea) override {
+    tree_ = new QTreeWidget(parentArea);
+    tree_->setRootIsDecorated(false);
+    tree_->setSelectionMode(QAbstractItemView::MultiSelection);
+    return tree_;
+  }
+  QPalette::ColorRole BackgroundRole() const override { return QPalette::Base; }
+  void SyncContent() override {
+    auto& view = static_cast<TListView&>(*Control());
+    const int columns = std::max(1, view.Columns().Count());
+    QStringList headers;
+    for (int c = 0; c < view.Columns().Count(); ++c) headers << Shown(view, view.Columns().Items(c)->Caption());
+    tree_->setColumnCount(columns);
+    tree_->setHeaderLabels(headers);
+    tree_->setHeaderHidden(view.ViewStyle() != vsReport || !view.ShowColumnHeaders() || headers.isEmpty());
+    for (int c = 0; c < view.Columns().Count(); ++c) tree_->setColumnWidth(c, view.Columns().Items(c)->Width());
+    tree_->clear();
+    for (int i = 0; i < view.Items().Count(); ++i) {
+      const TListItem* item = view.Items().Item(i);
+      QStringList texts{Shown(view, item->Caption())};
+      for (int c = 0; c + 1 < columns && c < item->SubItems().Count(); ++c) texts << Shown(view, item->SubItems()[c]);
+      auto* row = new QTreeWidgetItem(tree_, texts);
+      row->setSelected(item->Selected());
+    }
+  }
+
+ private:
+  QTreeWidget* tree_ = nullptr;
+};
+
+// A tree view's nodes; a press selects a node through the view, a double
+// click opens or closes it through the node.
+class TTreeViewView : public TControlView {
+ public:
+  using TControlView::TControlView;
+
+  bool MousePress(QMouseEvent& event) override {
+    if (event.button() != Qt::LeftButton) return TControlView::MousePress(event);
+    FocusByMouse();
+    auto* view = dynamic_cast<TTreeView*>(Control());
+    TTreeNode* node = NodeAt(event);
+    if (view != nullptr && node != nullptr) Deliver([view, node] { view->SetSelected(node); });
+    return true;
+  }
+  bool MouseRelease(QMouseEvent&) override { return true; }
+  bool MouseDoubleClick(QMouseEvent& event) override {
+    TTreeNode* node = NodeAt(event);
+    if (event.button() == Qt::LeftButton && node != nullptr && node->HasChildren()) {
+      Deliver([node] { node->SetExpanded(!node->Expanded()); });
+    }
+    return true;
+  }
+
+ protected:
+  QWidget* CreateWidget(QWidget* parentArea) override {
+    tree_ = new QTreeWidget(parentArea);
+    tree_->setHeaderHidden(true);
+    return tree_;
+  }
+  QPalette::ColorRole BackgroundRole() const override { return QPalette::Base; }
+  void SyncContent() override {
+    auto& view = static_cast<TTreeView&>(*Control());
+    tree_->clear();
+    nodes_.clear();
+    std::unordered_map<const TTreeNode*, QTreeWidgetItem*> made;
+    // Parents come before their children in the nodes' absolute order.
+    for (int i = 0; i < view.Items().Count(); ++i) {
+      TTreeNode* node = view.Items().Item(i);
+      auto parent = made.find(node->Parent());
+      auto* item = parent != made.end() ? new QTreeWidgetItem(parent->second) : new QTreeWidgetItem(tree_);
+      item->setText(0, Shown(view, node->Text()));
+      made[node] = item;
+      nodes_[item] = node;
+    }
+    for (const auto& [node, item] : made) {
+      item->setExpanded(node->Expanded());
+      item->setSelected(node == view.Selected());
+    }
+  }
+
+ private:
+  TTreeNode* NodeAt(QMouseEvent& event) const {
+    QTreeWidgetItem* item = tree_->itemAt(tree_->viewport()->mapFrom(tree_, event.position().toPoint()));
+    auto found = nodes_.find(item);
+    return found != nodes_.end() && Control() != nullptr ? found->second : nullptr;
+  }
+
+  QTreeWidget* tree_ = nullptr;
+  std::unordered_map<const QTreeWidgetItem*, TTreeNode*> nodes_;
+};
+
 }  // namespace
 
 // Most derived first: the first class the control is decides.
@@ -713,6 +835,8 @@ std::unique_ptr<TControlView> CreateView(TFormWindow& window, TControl& control)
   if (dynamic_cast<TButton*>(c) != nullptr) return std::make_unique<TButtonView>(window, control);
   if (dynamic_cast<TRadioGroup*>(c) != nullptr) return std::make_unique<TRadioGroupView>(window, control);
   if (dynamic_cast<TGroupBox*>(c) != nullptr) return std::make_unique<TGroupBoxView>(window, control);
+  if (dynamic_cast<TListView*>(c) != nullptr) return std::make_unique<TListViewView>(window, control);
+  if (dynamic_cast<TTreeView*>(c) != nullptr) return std::make_unique<TTreeViewView>(window, control);
   if (dynamic_cast<TStatusBar*>(c) != nullptr) return std::make_unique<TStatusBarView>(window, control);
   if (dynamic_cast<TToolButton*>(c) != nullptr) return std::make_unique<TToolButtonView>(window, control);
   if (dynamic_cast<TSpeedButton*>(c) != nullptr) return std::make_unique<TSpeedButtonView>(window, control);
