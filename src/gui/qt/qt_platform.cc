@@ -99,8 +99,10 @@ TQtPlatform::TQtPlatform(int& argc, char** argv) {
 
 TQtPlatform::~TQtPlatform() {
   if (overrideCursor_) QGuiApplication::restoreOverrideCursor();
-  // No window outlives the platform.
+  // No window outlives the platform: the views the windows leave go now,
+  // with their widgets, before the application does.
   core_.reset();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
   ownApplication_.reset();
 }
 
