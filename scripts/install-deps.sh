@@ -12,7 +12,7 @@ packages=(
   opencc
   qt6-base-dev
   xvfb xauth
-  fonts-wqy-microhei fontconfig
+  fonts-wqy-microhei fontconfig libfontconfig-dev
 )
 
 missing=()
