@@ -193,6 +193,13 @@ TEST_F(QtFrontEndTest, EveryControlKindMirrorsItsModelBothWays) {
 
   emit WidgetAs<QComboBox>(*combo)->activated(1);
   EXPECT_EQ(combo->ItemIndex(), 1);
+  // The list opens with the model's, from the keyboard too.
+  form_->SetActiveControl(combo);
+  QTest::keyClick(platform_.WidgetOf(*combo), Qt::Key_F4);
+  EXPECT_TRUE(combo->DroppedDown());
+  EXPECT_TRUE(WidgetAs<QComboBox>(*combo)->view()->isVisible());
+  WidgetAs<QComboBox>(*combo)->hidePopup();
+  EXPECT_FALSE(combo->DroppedDown());
 
   // A tab press goes through the page control, whose handler may veto.
   QWidget* pagesWidget = platform_.WidgetOf(*pages);

@@ -529,6 +529,10 @@ class TComboBoxView : public TControlView {
     combo_->setCurrentIndex(combo.ItemIndex());
     if (combo.HasEditPart()) combo_->setEditText(Shown(combo, combo.Text()));
     combo_->setMaxVisibleItems(std::max(1, combo.DropDownCount()));
+    // The list opens and closes with the model's (F4, Alt+Down, a pick).
+    const bool shown = combo_->view()->isVisible();
+    if (combo.DroppedDown() && !shown && combo_->isVisible()) combo_->showPopup();
+    if (!combo.DroppedDown() && shown) combo_->hidePopup();
   }
 
  private:
