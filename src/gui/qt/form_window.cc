@@ -33,7 +33,7 @@ class TClientArea : public QWidget {
 // the form's client size. Its close box asks the form, as Alt+F4 does.
 class TFormWidget : public QWidget {
  public:
-  explicit TFormWidget(TFormWindow& window) : window_(window) {
+  explicit TFormWidget(TFormWindow& window) : window_(&window) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
@@ -68,13 +68,17 @@ class TFormWidget : public QWidget {
     // The window stays until the model hides or frees the form; a modal
     // form answers Cancel, a blocked one refuses.
     event->ignore();
-    TCustomForm* form = window_.Form();
+    TCustomForm* form = window_ != nullptr ? window_->Form() : nullptr;
     if (form == nullptr) return;
-    window_.Core().Deliver([form] { form->CloseByUser(); });
+    window_->Core().Deliver([form] { form->CloseByUser(); });
   }
 
+ public:
+  // The window went before this widget (which waits to be deleted).
+  void Forget() { window_ = nullptr; }
+
  private:
-  TFormWindow& window_;
+  TFormWindow* window_;
   QMenuBar* menuBar_;
   TClientArea* client_;
 };
@@ -157,7 +161,7 @@ class TFormView : public TControlView {
   }
 
   TCustomForm& form_;
-  TFormWidget* widget_ = nullptr;
+  QPointer<TFormWidget> widget_;
 };
 
 }  // namespace
@@ -215,6 +219,9 @@ TFormWindow::TFormWindow(TQtPlatformCore& core, TCustomForm& form) : core_(core)
 TFormWindow::~TFormWindow() {
   UnwatchMenus();
   if (form_ != nullptr) form_->RemoveObserver(this);
+  if (formView_ != nullptr && static_cast<TFormView*>(formView_)->FormWidget() != nullptr) {
+    static_cast<TFormView*>(formView_)->FormWidget()->Forget();
+  }
   if (QWidget* top = TopLevel()) top->hide();
   // A view may be the one whose event is running (a click that freed the
   // form): each goes when the event has returned.

@@ -189,7 +189,6 @@ bool TQtPlatformCore::MouseEvent(QWidget* target, QMouseEvent& event) {
   const QPointF local = target->mapTo(view->Widget(), event.position());
   QMouseEvent mapped(event.type(), local, event.scenePosition(), event.globalPosition(), event.button(),
                      event.buttons(), event.modifiers());
-  QPointer<QObject> alive(view);
   bool used = true;
   switch (event.type()) {
     case QEvent::MouseButtonPress: used = view->MousePress(mapped); break;
