@@ -37,6 +37,7 @@
 #include "gui/qt/qt_canvas.h"
 #include "gui/qt/qt_platform.h"
 #include "platform/rtl/codepage.h"
+#include "platform/ui/buttons.h"
 #include "platform/ui/comctrls_pages.h"
 #include "platform/ui/comctrls_views.h"
 #include "platform/ui/extctrls.h"
@@ -383,6 +384,8 @@ TEST_F(QtFrontEndTest, TheOtherKindsMirrorTooAndAControlOfAnUnknownClassComesUpA
   auto* radio = Place<TRadioButton>(form_.get(), form_.get(), "rbOne", 8, 180);
   radio->SetCaption(Cp936("单选"));
   auto* panel = Place<TPanel>(form_.get(), form_.get(), "pnlMain", 200, 8, 200, 120);
+  auto* save = Place<TBitBtn>(form_.get(), form_.get(), "btnSave", 8, 220);
+  save->SetGlyph(TBitmap(16, 16, clRed));
   auto* onPanel = Place<TButton>(form_.get(), panel, "btnOnPanel", 8, 8);
   auto* bar = Place<TToolBar>(form_.get(), form_.get(), "tbMain", 200, 140, 200, 30);
   auto* tool = Place<TToolButton>(form_.get(), bar, "tbAudit", 0, 0, 40, 24);
@@ -411,6 +414,7 @@ TEST_F(QtFrontEndTest, TheOtherKindsMirrorTooAndAControlOfAnUnknownClassComesUpA
   Settle();
   EXPECT_TRUE(radio->Checked());
   EXPECT_EQ(platform_.WidgetOf(*onPanel)->parentWidget(), platform_.WidgetOf(*panel));
+  EXPECT_FALSE(WidgetAs<QPushButton>(*save)->icon().isNull());
   auto* toolWidget = WidgetAs<QToolButton>(*tool);
   ASSERT_NE(toolWidget, nullptr);
   EXPECT_EQ(toolWidget->text(), Utf8("审核"));

@@ -271,6 +271,8 @@ class TRadioGroupView : public TGroupBoxView {
 
 // ---- Buttons -----------------------------------------------------------------------------
 
+QIcon IconOf(const TBitmap* bitmap, int numGlyphs);
+
 class TButtonView : public TControlView {
  public:
   using TControlView::TControlView;
@@ -284,6 +286,8 @@ class TButtonView : public TControlView {
     auto& button = static_cast<TButton&>(*Control());
     ShowCaption(*button_, Shown(button, button.Caption()));
     button_->setDefault(button.Default());
+    // A bit button's glyph stands left of its caption.
+    if (auto* bit = dynamic_cast<TBitBtn*>(&button)) button_->setIcon(IconOf(bit->Glyph(), bit->NumGlyphs()));
   }
   QPalette::ColorRole BackgroundRole() const override { return QPalette::Button; }
 
