@@ -10,6 +10,9 @@ packages=(
   libsqlite3-dev libpq-dev postgresql-15
   libssl-dev
   opencc
+  qt6-base-dev
+  xvfb xauth
+  fonts-wqy-microhei fontconfig libfontconfig-dev
 )
 
 missing=()

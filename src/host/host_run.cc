@@ -3,10 +3,12 @@
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <string>
 
+#include "gui/qt/qt_platform.h"
 #include "host/host_profile.h"
 #include "host/script_runner.h"
 #include "module/entry/dll_controller.h"
@@ -129,6 +131,38 @@ void SettleAndClose(pevf::TDLLBaseController& controller) {
   if (!controller.IsFormFreed()) controller.CloseProgram(false);
 }
 
+// True while the screen shows a form; a program whose windows are all
+// hidden waits for nobody.
+bool AnyWindowOpen() {
+  pellor::TScreen& screen = pellor::Screen();
+  for (int i = 0; i < screen.FormCount(); ++i) {
+    if (screen.Forms(i)->Visible()) return true;
+  }
+  return false;
+}
+
+// Whether the run shows real windows (HostOptions::platform). False with a
+// reason in `problem` when Qt was asked for and cannot work.
+bool ChooseWindows(const HostOptions& options, std::string& problem) {
+  auto set = [](const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr && value[0] != '\0';
+  };
+  switch (options.platform) {
+    case PlatformChoice::kHeadless: return false;
+    case PlatformChoice::kQt:
+      if (!pellor::qt::DisplayAvailable()) {
+        problem = "--platform qt needs a display: DISPLAY and WAYLAND_DISPLAY are unset (xvfb-run gives one)";
+      }
+      return true;
+    case PlatformChoice::kAuto: break;
+  }
+  if (options.script.has_value()) return false;
+  if (set("DISPLAY") || set("WAYLAND_DISPLAY")) return true;
+  std::fprintf(stderr, "tamlo: no display (DISPLAY and WAYLAND_DISPLAY are unset): the program runs headless\n");
+  return false;
+}
+
 // The start extra is required inside a host: an array of five that the
 // module keeps and never reads.
 pellor::Variant StartParams(const std::string& user, const std::string& company,
@@ -146,7 +180,8 @@ class ProgramHost {
   // Programs started through ExecWork are closed with the host, newest first.
   ~ProgramHost() { CloseStarted(); }
 
-  int RunMain(pevf::GetControllerProc getController, THostPlatform& platform);
+  // `windows` is the Qt platform when the program shows real windows.
+  int RunMain(pevf::GetControllerProc getController, THostPlatform& platform, pellor::qt::TQtPlatform* windows);
 
  private:
   struct Started {
@@ -282,7 +317,8 @@ void ProgramHost::CloseStarted() {
   }
 }
 
-int ProgramHost::RunMain(pevf::GetControllerProc getController, THostPlatform& platform) {
+int ProgramHost::RunMain(pevf::GetControllerProc getController, THostPlatform& platform,
+                         pellor::qt::TQtPlatform* windows) {
   std::unique_ptr<pevf::TDLLBaseController> controller;
   try {
     controller.reset(getController());
@@ -326,6 +362,11 @@ int ProgramHost::RunMain(pevf::GetControllerProc getController, THostPlatform& p
 
   std::unique_ptr<ScriptRunner> runner;
   if (options_.script.has_value()) runner = std::make_unique<ScriptRunner>(*options_.script, platform, stdout);
+  if (runner && windows != nullptr) {
+    runner->SetScreenshooter([windows](const pellor::TControl& shown, const std::string& fileName) {
+      return windows->SaveScreenshot(shown, fileName);
+    });
+  }
   int exitCode = kExitOk;
   try {
     if (options_.condition.has_value()) {
@@ -341,7 +382,12 @@ int ProgramHost::RunMain(pevf::GetControllerProc getController, THostPlatform& p
       if (runner) runner->RunToEnd();
     } else {
       controller->SetVisible(1);
-      if (runner) runner->RunToEnd();
+      if (runner) {
+        runner->RunToEnd();
+      } else if (windows != nullptr) {
+        // A user works in the windows until the program is closed.
+        windows->RunUntil([&controller] { return controller->IsFormFreed() || !AnyWindowOpen(); });
+      }
     }
     // Whatever closes now closes without the script: a dialog that the
     // closing shows is cancelled by the headless user.
@@ -398,7 +444,23 @@ int RunProgram(const HostOptions& options) {
   // closes it at once.
   platform.SetDefaultModalAction(
       [](pellor::IModalWindow& window) { window.SetModalResult(pellor::kModalCancel); });
-  pellor::ScopedPlatform scoped(platform);
+  std::string problem;
+  const bool useWindows = ChooseWindows(options, problem);
+  if (!problem.empty()) {
+    std::fprintf(stderr, "tamlo: %s\n", problem.c_str());
+    return kExitFailed;
+  }
+  std::unique_ptr<pellor::qt::TQtPlatform> windows;
+  if (useWindows) {
+    static int argc = 1;
+    static char name[] = "tamlo";
+    static char* argv[] = {name, nullptr};
+    windows = std::make_unique<pellor::qt::TQtPlatform>(argc, argv);
+    // A script drives the real windows and answers what the headless user
+    // answers, so that both runs give the same results.
+    if (options.script.has_value()) windows->SetScriptedAnswers(&platform);
+  }
+  pellor::ScopedPlatform scoped(windows ? static_cast<pellor::Platform&>(*windows) : platform);
   // The program's socket connections log in to a network server with the
   // profile's user and password, or ask for them once.
   pellor::TSocketConnection::SetCredentialSource(pellor::ProfileCredentialSource(ReadPackageFolders().iniFileName));
@@ -408,7 +470,7 @@ int RunProgram(const HostOptions& options) {
   // A registration made before (by a test, say) is kept.
   if (!pellor::IsClassRegistered(suite::kAppServerClassName)) suite::RegisterSuiteClasses(suite::AppServerOptions{});
   ProgramHost host(options);
-  return host.RunMain(getController, platform);
+  return host.RunMain(getController, platform, windows.get());
 }
 
 }  // namespace tamlo

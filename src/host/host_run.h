@@ -24,6 +24,11 @@ enum ExitCode : int {
   kExitScriptFailed = 8,      // the script cannot be read, or one of its steps failed
 };
 
+// Where the program's windows go: real Qt windows, or the headless platform.
+// kAuto takes Qt when a desktop display is there (DISPLAY or
+// WAYLAND_DISPLAY) and no script runs.
+enum class PlatformChoice { kAuto, kQt, kHeadless };
+
 struct HostOptions {
   std::string programCode = "PEVF07";
   // A module file given directly; empty: look the program code up.
@@ -35,6 +40,7 @@ struct HostOptions {
   int32_t action = 0;
   uint32_t rights = 0xFF;
   bool modal = false;
+  PlatformChoice platform = PlatformChoice::kAuto;
   // Drives the program's windows once it is shown (script_runner.h); without
   // one, message dialogs take their default answer and every window is
   // closed as soon as it waits for a user.

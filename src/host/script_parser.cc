@@ -180,6 +180,10 @@ class LineParser {
       CountIs(words, 0, 1, command == "close" ? "close [WINDOW]" : "snapshot [FILE]");
       step.kind = command == "close" ? StepKind::kClose : StepKind::kSnapshot;
       if (words.empty()) words.emplace_back();
+    } else if (command == "screenshot") {
+      CountIs(words, 1, 2, "screenshot [NAME] FILE");
+      step.kind = StepKind::kScreenshot;
+      if (words.size() == 1) words.insert(words.begin(), std::string());
     } else if (command == "expect") {
       ParseExpect(words, step);
     } else {

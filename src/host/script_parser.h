@@ -41,6 +41,10 @@
 //   close [WINDOW]           closes the window with the input (or that one)
 //   snapshot [FILE]          JSON state of the windows and dialogs, to
 //                            standard output or to FILE
+//   screenshot [NAME] FILE   a PNG picture of the window with the input (or
+//                            the window or control NAME) when the run shows
+//                            real windows; a headless run says it has none
+//                            and goes on
 //   expect NAME PROPERTY VALUE        a published property's text, or a
 //                                     state a user sees (StateText in
 //                                     script_snapshot.h: Focused, Col,
@@ -91,6 +95,7 @@ enum class StepKind {
   kPopup,
   kClose,
   kSnapshot,
+  kScreenshot,
   kExpectProperty,
   kExpectCell,
   kExpectDialog,
@@ -114,7 +119,8 @@ struct ScriptStep {
   StepKind kind = StepKind::kKey;
   // The words after the step's name (after "expect cell" etc. for the
   // expectations), UTF-8 as written; empty strings where an optional word
-  // was left out (type's control, close's window, snapshot's file).
+  // was left out (type's control, close's window, snapshot's file,
+  // screenshot's window).
   std::vector<std::string> words;
   std::vector<KeyStroke> keys;  // kKey
   int col = -1;                 // kCell, kExpectCell; a click's X

@@ -272,6 +272,7 @@ void ScriptRunner::Run(const ScriptStep& step) {
     case StepKind::kPopup: platform_.QueuePopupChoice(step.words[0]); break;
     case StepKind::kClose: Close(step); break;
     case StepKind::kSnapshot: Snapshot(step); break;
+    case StepKind::kScreenshot: Screenshot(step); break;
     case StepKind::kExpectProperty: ExpectProperty(step); break;
     case StepKind::kExpectCell: ExpectCell(step); break;
     case StepKind::kExpectDialog: ExpectDialog(step, false); break;
@@ -434,6 +435,27 @@ void ScriptRunner::Snapshot(const ScriptStep& step) {
   stream << json;
   stream.close();
   if (!stream) Fail(step, "cannot write the snapshot to " + file + ": " + std::strerror(errno));
+}
+
+void ScriptRunner::Screenshot(const ScriptStep& step) {
+  const std::string& file = step.words[1];
+  if (!screenshooter_) {
+    std::fprintf(out_, "screenshot %s: a headless run shows no windows\n", file.c_str());
+    std::fflush(out_);
+    return;
+  }
+  pellor::TControl* shown = nullptr;
+  if (step.words[0].empty()) {
+    shown = &InputWindow(step);
+  } else if (pellor::TCustomForm* window = FindWindow(step.words[0]); window != nullptr && window->Visible()) {
+    shown = window;
+  } else {
+    pellor::TComponent& component = Resolve(step, step.words[0]);
+    shown = dynamic_cast<pellor::TControl*>(&component);
+    if (shown == nullptr) Fail(step, NameOf(component) + " is no window or control");
+    CheckUsable(step, *shown);
+  }
+  if (!screenshooter_(*shown, file)) Fail(step, "cannot write the screenshot of " + NameOf(*shown) + " to " + file);
 }
 
 void ScriptRunner::ExpectProperty(const ScriptStep& step) {

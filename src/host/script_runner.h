@@ -90,6 +90,12 @@ class ScriptRunner {
 
   bool Finished() const { return next_ >= script_.steps.size(); }
 
+  // Takes the pictures of `screenshot` steps: writes the window (or the one
+  // control) into the PNG file and answers whether it could. Without one
+  // the run has no real windows, and the step only says so.
+  using Screenshooter = std::function<bool(const pellor::TControl& shown, const std::string& fileName)>;
+  void SetScreenshooter(Screenshooter screenshooter) { screenshooter_ = std::move(screenshooter); }
+
  private:
   [[noreturn]] void Fail(const ScriptStep& step, const std::string& message);
   void Run(const ScriptStep& step);
@@ -128,6 +134,7 @@ class ScriptRunner {
   void Cell(const ScriptStep& step);
   void Close(const ScriptStep& step);
   void Snapshot(const ScriptStep& step);
+  void Screenshot(const ScriptStep& step);
   void ExpectProperty(const ScriptStep& step);
   void ExpectCell(const ScriptStep& step);
   void ExpectDialog(const ScriptStep& step, bool none);
@@ -149,6 +156,7 @@ class ScriptRunner {
   std::map<const pellor::IModalWindow*, int> cancelsAtEnd_;
   // The control a `press` put the left button down on, until `release`.
   const pellor::TControl* pressedOn_ = nullptr;
+  Screenshooter screenshooter_;
 };
 
 }  // namespace tamlo

@@ -36,12 +36,17 @@ constexpr const char kUsage[] =
     "  --action N         start action (0 normal start, 1 add, 3 edit, 5 print ...)\n"
     "  --rights N         rights bit set (decimal or 0x...; default 0xFF, all rights)\n"
     "  --modal            show the program modally (default: modeless)\n"
+    "  --platform NAME    qt: real windows on the desktop's display; headless: no\n"
+    "                     windows. Default: qt when DISPLAY or WAYLAND_DISPLAY is set\n"
+    "                     and no script runs, else headless (saying so without a\n"
+    "                     script). With --script and --platform qt the script drives\n"
+    "                     the real windows (its screenshot steps take pictures)\n"
     "  --script FILE      drive the program with the steps of a script (UTF-8; \"-\" reads\n"
     "                     standard input): keys, typing, clicks, pages, grid cells,\n"
     "                     dialog answers, JSON snapshots and expectations (README.md)\n"
     "  --help             this text\n"
     "\n"
-    "The program runs headless: message dialogs are printed and take their default\n"
+    "Headless, message dialogs are printed and take their default\n"
     "answer (or the script's), and a program window that does not close by itself is\n"
     "closed as a user would close it once the script, if any, has ended. Each event\n"
     "of the program is printed (\"event 256 created\" ...), then \"result code N\" and\n"
@@ -163,9 +168,8 @@ int main(int argc, char** argv) {
       options.modal = true;
       continue;
     }
-    static constexpr std::string_view kValued[] = {"--program", "--module",    "--user",
-                                                   "--company", "--database", "--condition",
-                                                   "--action",  "--rights",   "--script"};
+    static constexpr std::string_view kValued[] = {"--program",   "--module", "--user",   "--company", "--database",
+                                                   "--condition", "--action", "--rights", "--script",  "--platform"};
     bool valued = false;
     for (std::string_view name : kValued) valued = valued || arg == name;
     if (!valued) return Usage("unknown option " + std::string(arg));
@@ -190,6 +194,14 @@ int main(int argc, char** argv) {
       long long n = 0;
       if (!ParseInteger(value, INT32_MIN, INT32_MAX, n)) return Usage("--action needs an integer");
       options.action = static_cast<int32_t>(n);
+    } else if (arg == "--platform") {
+      if (value == "qt") {
+        options.platform = tamlo::PlatformChoice::kQt;
+      } else if (value == "headless") {
+        options.platform = tamlo::PlatformChoice::kHeadless;
+      } else {
+        return Usage("--platform needs qt or headless");
+      }
     } else if (arg == "--script") {
       if (value.empty()) return Usage("--script needs a file (- for standard input)");
       scriptFile = value;

@@ -53,7 +53,9 @@ TEST(ScriptParserTest, EachStepBecomesItsKindWithItsWords) {
       "rightclick lbCity\n"
       "choose cboColour \"#2\"\n"
       "check chkAudit\n"
-      "UNCHECK tbBold\n";
+      "UNCHECK tbBold\n"
+      "screenshot shot.png\n"
+      "screenshot lblFind shot.png\n";
   Script script = ParseScript(text, "t.txt");
   EXPECT_EQ(script.fileName, "t.txt");
   struct Expected {
@@ -84,6 +86,8 @@ TEST(ScriptParserTest, EachStepBecomesItsKindWithItsWords) {
       {22, StepKind::kChoose, {"cboColour", "#2"}},
       {23, StepKind::kCheck, {"chkAudit"}},
       {24, StepKind::kUncheck, {"tbBold"}},
+      {25, StepKind::kScreenshot, {"", "shot.png"}},
+      {26, StepKind::kScreenshot, {"lblFind", "shot.png"}},
   };
   ASSERT_EQ(script.steps.size(), std::size(expected));
   for (size_t i = 0; i < script.steps.size(); ++i) {
@@ -167,6 +171,7 @@ TEST(ScriptParserTest, ABadLineNamesFileLineAndProblem) {
       {"key Ctrl+", "s.txt:2: unknown key 'Ctrl+'"},
       {"expect beeps many", "s.txt:2: beep count 'many' is no number from 0"},
       {"type a b c", "s.txt:2: usage: type [CONTROL] TEXT"},
+      {"screenshot", "s.txt:2: usage: screenshot [NAME] FILE"},
       {"choose cboColour", "s.txt:2: usage: choose CONTROL ITEM"},
       {"dblclick gdPick 1 2", "s.txt:2: usage: dblclick CONTROL"},
       {"uncheck", "s.txt:2: usage: uncheck CONTROL"},

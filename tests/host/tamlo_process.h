@@ -45,11 +45,15 @@ inline void WriteFile(const std::filesystem::path& path, const std::string& text
 }
 
 // Runs tamlo with PELLOR_REGISTRY=`store`, in folder `workDir`, and `input`
-// (a file, or empty for none) as its standard input.
+// (a file, or empty for none) as its standard input. The run is headless
+// whatever display the test itself has; a `launcher` command line put in
+// front of tamlo (xvfb-run) may give it a display of its own.
 inline RunResult RunTamlo(const std::filesystem::path& store, const std::filesystem::path& workDir,
-                          const std::vector<std::string>& args, const std::string& input = "") {
-  std::string command = "cd " + Quote(workDir.string()) + " && PELLOR_REGISTRY=" +
-                        Quote(store.string()) + " " + Quote(TAMLO_FILE);
+                          const std::vector<std::string>& args, const std::string& input = "",
+                          const std::string& launcher = "") {
+  std::string command = "cd " + Quote(workDir.string()) +
+                        " && env -u DISPLAY -u WAYLAND_DISPLAY PELLOR_REGISTRY=" + Quote(store.string()) + " " +
+                        (launcher.empty() ? "" : launcher + " ") + Quote(TAMLO_FILE);
   for (const std::string& arg : args) command += " " + Quote(arg);
   command += " <" + (input.empty() ? std::string("/dev/null") : Quote(input));
   command += " >" + Quote((workDir / "out").string()) + " 2>" + Quote((workDir / "err").string());

@@ -72,11 +72,16 @@ struct Rule {
 };
 
 const Rule kRules[] = {
-    {"platform/", {"module/", "suite/", "host/", "appserver/"}, "the platform is below everything else"},
+    {"platform/", {"module/", "suite/", "host/", "appserver/", "gui/"}, "the platform is below everything else"},
+    {"gui/",
+     {"module/", "suite/", "host/", "appserver/", "platform/db/", "platform/dispatch/"},
+     "the front end mirrors the control model and sees nothing else"},
     {"module/", {"suite/", "host/", "appserver/"}, "the module reaches the suite by dispatch names only"},
-    {"platform/rtl/", {"platform/classes/", "platform/db/", "platform/dispatch/", "platform/ui/", "platform/xml/"},
+    {"platform/rtl/",
+     {"platform/classes/", "platform/db/", "platform/dispatch/", "platform/ui/", "platform/xml/"},
      "the runtime is the bottom layer"},
-    {"platform/classes/", {"platform/db/", "platform/dispatch/", "platform/ui/", "platform/xml/"},
+    {"platform/classes/",
+     {"platform/db/", "platform/dispatch/", "platform/ui/", "platform/xml/"},
      "the object model sits on the runtime only"},
     {"platform/db/", {"platform/ui/"}, "data access needs the object model, not the controls"},
     {"platform/dispatch/", {"platform/db/", "platform/ui/"}, "dispatch objects know no datasets or controls"},

@@ -634,50 +634,58 @@ void TCustomGrid::Paint(TCanvas& canvas) {
   const int line = gridLineWidth_;
   const auto rows = shown(rowHeights_, fixedRows_, topRow_, Height() > 0 ? ClientHeight() : 0, line);
   const auto cols = shown(colWidths_, fixedCols_, leftCol_, Width() > 0 ? ClientWidth() : 0, line);
-  const TGridRect selection = Selection();
   for (auto [row, y] : rows) {
-    for (auto [col, x] : cols) {
-      const TRect rect = Bounds(x, y, colWidths_[col], rowHeights_[row]);
-      const bool fixed = IsFixed(col, row);
-      TGridDrawState state;
-      if (fixed) state.Include(gdFixed);
-      const bool selected = !fixed && col >= selection.Left && col <= selection.Right && row >= selection.Top &&
-                            row <= selection.Bottom;
-      const bool focused = !fixed && col == col_ && row == row_;
-      if (selected) state.Include(gdSelected);
-      if (focused) state.Include(gdFocused);
-      canvas.Font().Assign(*Font());
-      canvas.Brush().SetStyle(bsSolid);
-      if (defaultDrawing_) {
-        TColor color = Color();
-        if (fixed) {
-          color = fixedColor_;
-        } else if (selected && !(editing_ && focused)) {
-          color = clHighlight;
-          canvas.Font().SetColor(clHighlightText);
-        }
-        canvas.Brush().SetColor(color);
-        PrepareCell(canvas, col, row, state);
-        canvas.FillRect(rect);
-        DrawCell(canvas, col, row, rect, state);
+    for (auto [col, x] : cols) PaintCellOn(canvas, col, row, Bounds(x, y, colWidths_[col], rowHeights_[row]));
+  }
+}
+
+void TCustomGrid::PaintCell(TCanvas& canvas, int col, int row, const TRect& rect) {
+  CheckCell(col, row);
+  TPaintScope scope(paintCanvas_, canvas);
+  PaintCellOn(canvas, col, row, rect);
+}
+
+void TCustomGrid::PaintCellOn(TCanvas& canvas, int col, int row, const TRect& rect) {
+  const int line = gridLineWidth_;
+  const TGridRect selection = Selection();
+  const bool fixed = IsFixed(col, row);
+  TGridDrawState state;
+  if (fixed) state.Include(gdFixed);
+  const bool selected =
+      !fixed && col >= selection.Left && col <= selection.Right && row >= selection.Top && row <= selection.Bottom;
+  const bool focused = !fixed && col == col_ && row == row_;
+  if (selected) state.Include(gdSelected);
+  if (focused) state.Include(gdFocused);
+  canvas.Font().Assign(*Font());
+  canvas.Brush().SetStyle(bsSolid);
+  if (defaultDrawing_) {
+    TColor color = Color();
+    if (fixed) {
+      color = fixedColor_;
+    } else if (selected && !(editing_ && focused)) {
+      color = clHighlight;
+      canvas.Font().SetColor(clHighlightText);
+    }
+    canvas.Brush().SetColor(color);
+    PrepareCell(canvas, col, row, state);
+    canvas.FillRect(rect);
+    DrawCell(canvas, col, row, rect, state);
+  }
+  if (OnDrawCell) OnDrawCell(this, col, row, rect, state);
+  if (line > 0) {
+    const bool vertical = options_.Contains(fixed ? goFixedVertLine : goVertLine);
+    const bool horizontal = options_.Contains(fixed ? goFixedHorzLine : goHorzLine);
+    canvas.Pen().SetColor(fixed ? clBlack : clSilver);
+    canvas.Pen().SetWidth(1);
+    canvas.Pen().SetStyle(psSolid);
+    for (int i = 0; i < line; ++i) {
+      if (vertical) {
+        canvas.MoveTo(rect.Right + i, rect.Top);
+        canvas.LineTo(rect.Right + i, rect.Bottom + line);
       }
-      if (OnDrawCell) OnDrawCell(this, col, row, rect, state);
-      if (line > 0) {
-        const bool vertical = options_.Contains(fixed ? goFixedVertLine : goVertLine);
-        const bool horizontal = options_.Contains(fixed ? goFixedHorzLine : goHorzLine);
-        canvas.Pen().SetColor(fixed ? clBlack : clSilver);
-        canvas.Pen().SetWidth(1);
-        canvas.Pen().SetStyle(psSolid);
-        for (int i = 0; i < line; ++i) {
-          if (vertical) {
-            canvas.MoveTo(rect.Right + i, rect.Top);
-            canvas.LineTo(rect.Right + i, rect.Bottom + line);
-          }
-          if (horizontal) {
-            canvas.MoveTo(rect.Left, rect.Bottom + i);
-            canvas.LineTo(rect.Right + line, rect.Bottom + i);
-          }
-        }
+      if (horizontal) {
+        canvas.MoveTo(rect.Left, rect.Bottom + i);
+        canvas.LineTo(rect.Right + line, rect.Bottom + i);
       }
     }
   }

@@ -202,6 +202,11 @@ class TCustomGrid : public TWinControl, public IKeyHandling {
   // filled and drawn (DrawCell) when DefaultDrawing, then OnDrawCell runs;
   // grid lines follow the options (fixed lines black, others silver).
   virtual void Paint(TCanvas& canvas);
+  // Paints one cell into `rect` of `canvas` exactly as Paint does (fill,
+  // DrawCell, OnDrawCell, its grid lines), wherever the grid is scrolled:
+  // a front end that scrolls by itself paints the cells it shows this way.
+  // EInvalidGridOperation outside the grid.
+  virtual void PaintCell(TCanvas& canvas, int col, int row, const TRect& rect);
   // The canvas being painted on during Paint (OnDrawCell draws on it), else
   // a canvas for measuring text in the grid's font.
   TCanvas& Canvas();
@@ -223,6 +228,12 @@ class TCustomGrid : public TWinControl, public IKeyHandling {
   // notch. True when the turn was used.
   bool MouseWheel(TShiftState shift, int delta);
   void DblClick();
+
+  // A grid over rows fetched in packets holds only the rows fetched so far
+  // (RowCount); a view that reaches its last row asks for the next packet.
+  // A grid holding all its rows has nothing more to fetch.
+  virtual bool CanFetchMoreRows() const { return false; }
+  virtual void FetchMoreRows() {}
 
   TSelectCellEvent OnSelectCell;
   TDrawCellEvent OnDrawCell;
@@ -261,6 +272,7 @@ class TCustomGrid : public TWinControl, public IKeyHandling {
 
   void ClampCurrent();
   void Initialize();
+  void PaintCellOn(TCanvas& canvas, int col, int row, const TRect& rect);
   void MakeVisible(int col, int row);
   bool IsFixed(int col, int row) const { return col < fixedCols_ || row < fixedRows_; }
   void TypeChar(char key);
