@@ -223,7 +223,9 @@ TEST_F(DBGridTest, TitlesTakeAttributesImagesAndPresses) {
   EXPECT_EQ(grid->Painted()[0][1].brush, clTeal);
   int drawn = 0;
   for (const TCanvasCall& call : canvas.Calls()) {
-    if (call.op == TCanvasCall::kDrawText && call.text == "MF001") EXPECT_EQ(call.align, dtRight);
+    if (call.op == TCanvasCall::kDrawText && call.text == "MF001") {
+      EXPECT_EQ(call.align, dtRight);
+    }
     if (call.op == TCanvasCall::kDraw) {
       ++drawn;
       EXPECT_EQ(call.point.X, grid->CellRect(2, 0).Right - 16 - 2);
