@@ -565,7 +565,7 @@ pellor::ApplyResult TMainProvider::ApplyUpdates(const pellor::Delta& delta, int 
   DeltaWriter rows(*table.def, table.key, table.flag, table.company, delta.fieldNames, *session_->writer,
                    session_->company, session_->clientCodePage);
   const UserRights rights = ReadUserRights(*session_);
-  const std::string limit = LimitCondition(*session_, table.def->name);
+  const std::string limit = LimitCondition(*session_, table.def->name, rights);
   rows.SetRights({rights.Allows(UserRights::kAdd), rights.Allows(UserRights::kModify),
                   rights.Allows(UserRights::kDelete),
                   limit.empty() ? std::string() : session_->gateway->RewriteCondition(limit)});
