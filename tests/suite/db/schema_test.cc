@@ -104,6 +104,24 @@ TEST_P(SchemaTest, StatementsRunAgainAcrossTransactionsAndFailures) {
   }
 }
 
+// A connection may keep the statements of its convenience calls; a text
+// queried again while a cursor of it is still being read must not disturb
+// that cursor.
+TEST_P(SchemaTest, ATextQueriedWhileItsCursorIsReadLeavesThatCursorAlone) {
+  const std::string sql = "SELECT MF001 FROM HRSMF WHERE COMPANY = ? ORDER BY MF001, MF004";
+  std::unique_ptr<Cursor> outer = writer_->Query(sql, {pellor::Variant("CSOqrl54")});
+  int64_t outerRows = 0;
+  while (outer->Next()) {
+    ++outerRows;
+    std::unique_ptr<Cursor> inner = writer_->Query(sql, {pellor::Variant("HZ0002")});
+    int64_t innerRows = 0;
+    while (inner->Next()) ++innerRows;
+    EXPECT_EQ(innerRows, CountRows(*writer_, "HRSMF WHERE COMPANY = 'HZ0002'"));
+  }
+  EXPECT_EQ(outerRows, CountRows(*writer_, "HRSMF WHERE COMPANY = 'CSOqrl54'"));
+  EXPECT_GT(outerRows, 1);
+}
+
 TEST_P(SchemaTest, AnOlderDatabaseGetsTheTablesItLacksAndKeepsItsRows) {
   writer_->Execute("DROP TABLE CMSMV");
   writer_->Execute("UPDATE HRSMF SET MF003 = 'kept' WHERE COMPANY = ? AND MF001 = 'A01'", {kCompanyA});
