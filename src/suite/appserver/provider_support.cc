@@ -41,7 +41,7 @@ void PacketRows::Add(std::vector<pellor::Variant>& row) {
   }
   for (size_t i = 0; i < row.size(); ++i) {
     pellor::Variant& value = row[i];
-    if (value.Type() != pellor::VarType::kString) continue;
+    if (value.Type() != pellor::VarType::kString || IsAscii(value.RawString())) continue;
     pellor::Variant& above = aboveUtf8_[i];
     if (above.Type() == pellor::VarType::kString && above.RawString() == value.RawString()) {
       value = aboveClient_[i];
