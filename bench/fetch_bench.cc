@@ -36,7 +36,8 @@ namespace {
 using pellor::Variant;
 using Clock = std::chrono::steady_clock;
 
-constexpr int kRows = 1000000;
+// PELLOR_BENCH_ROWS shrinks the table for a run under callgrind.
+const int kRows = std::getenv("PELLOR_BENCH_ROWS") ? std::atoi(std::getenv("PELLOR_BENCH_ROWS")) : 1000000;
 constexpr int kPacket = 40;
 constexpr int kBulkPacket = 1000;
 constexpr const char* kCompany = "CSOqrl54";

@@ -27,27 +27,30 @@ void CheckArray(const Variant& v, const std::string& what) {
   if (!v.IsArray() || v.Dims() != 1) Malformed(what + " is not a one-dimensional array");
 }
 
-int64_t IntegerOf(const Variant& v, const std::string& what) {
+// The checks below name what they read as `what` followed by `part`; the
+// name is put together only for the message, since a packet's field
+// definitions are read on every opening.
+int64_t IntegerOf(const Variant& v, std::string_view what, std::string_view part = {}) {
   if (v.Type() == VarType::kInteger) return v.AsInt64();
   if (v.Type() == VarType::kFloat) {
     double d = v.AsFloat();
     if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.0e15) return static_cast<int64_t>(d);
   }
-  Malformed(what + " is not an integer");
+  Malformed(std::string(what) + std::string(part) + " is not an integer");
 }
 
-bool BooleanOf(const Variant& v, const std::string& what) {
+bool BooleanOf(const Variant& v, std::string_view what, std::string_view part = {}) {
   if (v.Type() == VarType::kBoolean) return v.AsBoolean();
   if (v.Type() == VarType::kInteger) return v.AsInt64() != 0;
   if (v.IsEmpty()) return false;
-  Malformed(what + " is not a boolean");
+  Malformed(std::string(what) + std::string(part) + " is not a boolean");
 }
 
-std::string TextOf(const Variant& v, const std::string& what) {
+std::string TextOf(const Variant& v, std::string_view what, std::string_view part = {}) {
   if (v.Type() == VarType::kString) return v.RawString();
   if (v.Type() == VarType::kWideString) return v.AsString();
   if (v.IsEmpty()) return "";
-  Malformed(what + " is not a text");
+  Malformed(std::string(what) + std::string(part) + " is not a text");
 }
 
 std::vector<Variant> ValuesOf(const Variant& v, size_t expected, const std::string& what) {
@@ -91,18 +94,18 @@ std::vector<TFieldDef> FieldDefsFromVariant(const Variant& value) {
     CheckArray(item, what);
     if (item.Count() < 3) Malformed(what + " has too few elements");
     TFieldDef def;
-    def.name = Trim(TextOf(item[0], what + " name"));
+    def.name = Trim(TextOf(item[0], what, " name"));
     if (def.name.empty()) Malformed(what + " has no name");
-    std::string typeName = TextOf(item[1], what + " type");
+    std::string typeName = TextOf(item[1], what, " type");
     auto type = FieldTypeFromName(typeName);
     if (!type) Malformed(what + " has the unknown type '" + typeName + "'");
     def.dataType = *type;
-    int64_t size = IntegerOf(item[2], what + " size");
+    int64_t size = IntegerOf(item[2], what, " size");
     if (size < 0 || size > kMaxFieldSize) Malformed(what + " has the size " + IntToStr(size));
     def.size = static_cast<int>(size);
-    if (item.Count() > 3) def.required = BooleanOf(item[3], what + " required flag");
+    if (item.Count() > 3) def.required = BooleanOf(item[3], what, " required flag");
     if (item.Count() > 4) {
-      int64_t precision = IntegerOf(item[4], what + " precision");
+      int64_t precision = IntegerOf(item[4], what, " precision");
       if (precision < 0 || precision > 1000) Malformed(what + " has the precision " + IntToStr(precision));
       def.precision = static_cast<int>(precision);
     }

@@ -49,7 +49,11 @@ bool UserRights::Allows(int character) const {
 }
 
 std::string LimitCondition(AppSession& session, const std::string& table) {
-  if (!pellor::SameText(pellor::Trim(ReadUserRights(session).baseLimited), "Y")) return std::string();
+  return LimitCondition(session, table, ReadUserRights(session));
+}
+
+std::string LimitCondition(AppSession& session, const std::string& table, const UserRights& rights) {
+  if (!pellor::SameText(pellor::Trim(rights.baseLimited), "Y")) return std::string();
   return db::BaseDataLimit(*session.writer, session.company, session.userId, table);
 }
 

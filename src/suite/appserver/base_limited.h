@@ -39,6 +39,8 @@ UserRights ReadUserRights(AppSession& session);
 // The condition of the rows of `table` the user may work on (UTF-8, the
 // suite's dialect, not yet rewritten); empty when the user is not limited.
 std::string LimitCondition(AppSession& session, const std::string& table);
+// The same for a caller that read the user's rights already.
+std::string LimitCondition(AppSession& session, const std::string& table, const UserRights& rights);
 
 // args: key prefix, condition, out row count. Called under the session's
 // lock once a Connect was accepted. See app_server.h for the answer.

@@ -1,6 +1,7 @@
 #include "suite/appserver/main_provider.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 
 #include "platform/rtl/errors.h"
@@ -125,7 +126,7 @@ class DeltaWriter {
     }
     std::sort(keys.begin(), keys.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& key : keys) {
-      writer_.Query("SELECT 1 FROM " + def_.name + " WHERE " + keyWhere_ + " FOR UPDATE", key.second);
+      Query("SELECT 1 FROM " + def_.name + " WHERE " + keyWhere_ + " FOR UPDATE", key.second);
     }
   }
 
@@ -164,8 +165,7 @@ class DeltaWriter {
   // savepoint, so a refused row takes back what it wrote.
   void CheckLimit(const std::vector<Variant>& key) const {
     if (rights_.limit.empty()) return;
-    auto cursor =
-        writer_.Query("SELECT 1 FROM " + def_.name + " WHERE " + keyWhere_ + " AND (" + rights_.limit + ")", key);
+    auto cursor = Query("SELECT 1 FROM " + def_.name + " WHERE " + keyWhere_ + " AND (" + rights_.limit + ")", key);
     if (!cursor->Next()) {
       throw pellor::ERowRefused(pellor::kApplyErrorNotAllowed, "The record lies outside your base-data limit");
     }
@@ -192,7 +192,7 @@ class DeltaWriter {
       marks += ", ?";
       params.push_back(v);
     }
-    writer_.Execute("INSERT INTO " + def_.name + " (" + columns + ") VALUES (" + marks + ")", params);
+    Execute("INSERT INTO " + def_.name + " (" + columns + ") VALUES (" + marks + ")", params);
     CheckLimit(key);
   }
 
@@ -256,9 +256,9 @@ class DeltaWriter {
   // original key must still be the version the client read. Returns it,
   // locked to the transaction where the backend locks rows.
   StoredRow CheckUnchanged(const pellor::DeltaChange& change, const std::vector<Variant>& key) const {
-    auto cursor = writer_.Query("SELECT " + deltaColumns_ + (flagColumn_ >= 0 ? ", FLAG" : "") + " FROM " +
-                                    def_.name + " WHERE " + keyWhere_ + (lockRows_ ? " FOR UPDATE" : ""),
-                                key);
+    auto cursor = Query("SELECT " + deltaColumns_ + (flagColumn_ >= 0 ? ", FLAG" : "") + " FROM " + def_.name +
+                            " WHERE " + keyWhere_ + (lockRows_ ? " FOR UPDATE" : ""),
+                        key);
     if (!cursor->Next()) pellor::RefuseChangedRow(Variant());
     std::vector<Variant> values;
     for (size_t j = 0; j < map_.size(); ++j) values.push_back(cursor->Value(static_cast<int>(j)));
@@ -279,7 +279,7 @@ class DeltaWriter {
                     const StoredRow& stored) const {
     params.insert(params.end(), key.begin(), key.end());
     if (flagColumn_ >= 0) params.push_back(stored.flag);
-    if (writer_.Execute(head + " WHERE " + versionWhere_, params) == 0) pellor::RefuseChangedRow(CurrentRow(key));
+    if (Execute(head + " WHERE " + versionWhere_, params) == 0) pellor::RefuseChangedRow(CurrentRow(key));
   }
 
   // A row given for another company is refused rather than silently moved.
@@ -308,8 +308,26 @@ class DeltaWriter {
 
   // The stored row in delta order, as the client reads it; empty when none.
   Variant CurrentRow(const std::vector<Variant>& key) const {
-    auto cursor = writer_.Query("SELECT " + deltaColumns_ + " FROM " + def_.name + " WHERE " + keyWhere_, key);
+    auto cursor = Query("SELECT " + deltaColumns_ + " FROM " + def_.name + " WHERE " + keyWhere_, key);
     return cursor->Next() ? ClientRow(*cursor, codePage_) : Variant();
+  }
+
+  // The statements of a delta repeat from row to row: each text is prepared
+  // once per apply. A cursor must be gone before its text runs again.
+  db::Statement& Prepared(const std::string& sql) const {
+    std::unique_ptr<db::Statement>& statement = statements_[sql];
+    if (!statement) statement = writer_.Prepare(sql);
+    return *statement;
+  }
+  std::unique_ptr<db::Cursor> Query(const std::string& sql, const std::vector<Variant>& params) const {
+    db::Statement& statement = Prepared(sql);
+    statement.BindAll(params);
+    return statement.Query();
+  }
+  int64_t Execute(const std::string& sql, const std::vector<Variant>& params) const {
+    db::Statement& statement = Prepared(sql);
+    statement.BindAll(params);
+    return statement.Execute();
   }
 
   int PositionOf(int column) const {
@@ -332,38 +350,69 @@ class DeltaWriter {
   std::string versionWhere_;  // keyWhere_ and the stored FLAG
   bool lockRows_ = false;
   Rights rights_;
+  mutable std::map<std::string, std::unique_ptr<db::Statement>> statements_;
 };
 
 // A collision the backend broke the transaction off for, carried past
 // TryApplyRow, which would take it for a refusal of the row.
 struct TransactionBrokenOff {};
 
-// One attempt at a delta, in one transaction: each row in a savepoint of its
-// own, so that a row the backend refuses takes back only its own statements
-// and the transaction stays usable.
+// Applies `change` through `rows`; a collision the backend broke the
+// transaction off for passes as TransactionBrokenOff.
+std::optional<pellor::ERowRefused> TryChange(DeltaWriter& rows, const pellor::DeltaChange& change) {
+  return pellor::TryApplyRow([&] {
+    try {
+      rows.Apply(change);
+    } catch (const db::ETransactionConflict&) {
+      throw TransactionBrokenOff{};
+    }
+  });
+}
+
+// Every row of the delta under one savepoint, which is all a delta without
+// a refusal needs. False at the first refused row, with nothing of the
+// delta left written.
+bool ApplyAllOrNone(DeltaWriter& rows, db::Connection& writer, const pellor::Delta& delta) {
+  writer.Execute("SAVEPOINT pellor_rows");
+  for (const pellor::DeltaChange& change : delta.changes) {
+    if (TryChange(rows, change)) {
+      writer.Execute("ROLLBACK TO SAVEPOINT pellor_rows");
+      writer.Execute("RELEASE SAVEPOINT pellor_rows");
+      return false;
+    }
+  }
+  writer.Execute("RELEASE SAVEPOINT pellor_rows");
+  return true;
+}
+
+// Each row in a savepoint of its own, so that a row the backend refuses
+// takes back only its own statements and the transaction stays usable.
+void ApplyRowByRow(DeltaWriter& rows, db::Connection& writer, const pellor::Delta& delta, int maxErrors,
+                   pellor::ApplyResult& result) {
+  for (const pellor::DeltaChange& change : delta.changes) {
+    writer.Execute("SAVEPOINT pellor_row");
+    std::optional<pellor::ERowRefused> refusal = TryChange(rows, change);
+    if (!refusal) {
+      writer.Execute("RELEASE SAVEPOINT pellor_row");
+      continue;
+    }
+    writer.Execute("ROLLBACK TO SAVEPOINT pellor_row");
+    writer.Execute("RELEASE SAVEPOINT pellor_row");
+    if (!pellor::RecordRefusal(result, change, *refusal, maxErrors)) break;
+  }
+}
+
+// One attempt at a delta, in one transaction. The rows are written under
+// one savepoint first; only a delta with a refused row is taken back and
+// written again row by row, each row in its own savepoint, which gives
+// every refusal its reason and keeps the rows maxErrors lets stay.
 pellor::ApplyResult ApplyOnce(DeltaWriter& rows, db::Connection& writer, const pellor::Delta& delta,
                               int maxErrors) {
   pellor::ApplyResult result;
   db::WriteTransaction transaction(writer);
   try {
     rows.LockRows(delta.changes);
-    for (const pellor::DeltaChange& change : delta.changes) {
-      writer.Execute("SAVEPOINT pellor_row");
-      std::optional<pellor::ERowRefused> refusal = pellor::TryApplyRow([&] {
-        try {
-          rows.Apply(change);
-        } catch (const db::ETransactionConflict&) {
-          throw TransactionBrokenOff{};
-        }
-      });
-      if (!refusal) {
-        writer.Execute("RELEASE SAVEPOINT pellor_row");
-        continue;
-      }
-      writer.Execute("ROLLBACK TO SAVEPOINT pellor_row");
-      writer.Execute("RELEASE SAVEPOINT pellor_row");
-      if (!pellor::RecordRefusal(result, change, *refusal, maxErrors)) break;
-    }
+    if (!ApplyAllOrNone(rows, writer, delta)) ApplyRowByRow(rows, writer, delta, maxErrors, result);
   } catch (const TransactionBrokenOff&) {
     throw db::ETransactionConflict("broken off");  // the destructor rolls back
   }
@@ -455,22 +504,24 @@ pellor::ProviderOpenResult TMainProvider::Open(const Variant& condition, const V
 }
 
 pellor::ProviderPacket TMainProvider::Fetch(const Table& table, OpenCursor& cursor, int count) {
-  std::vector<Variant> rows;
+  PacketRows rows(session_->clientCodePage);
   int64_t wanted = count < 0 ? INT64_MAX : count;
   if (cursor.remaining >= 0) wanted = std::min(wanted, cursor.remaining);
+  const size_t columns = table.def->columns.size();
   while (wanted > 0 && !cursor.keyset->AtEnd()) {
     int pageRows = static_cast<int>(std::min<int64_t>(wanted, kAllPageRows));
-    db::Page page = cursor.keyset->NextPage(pageRows);
-    if (page.columns.size() != table.def->columns.size()) {
-      throw pellor::EDatabaseError("The query of " + table.def->name + " answered an unexpected column list");
-    }
-    for (auto& row : page.rows) rows.push_back(ClientRow(std::move(row), session_->clientCodePage));
-    wanted -= static_cast<int64_t>(page.rows.size());
-    if (cursor.remaining >= 0) cursor.remaining -= static_cast<int64_t>(page.rows.size());
-    if (page.rows.empty()) break;
+    const int read = cursor.keyset->ReadPage(pageRows, [&](std::vector<Variant>& row) {
+      if (row.size() != columns) {
+        throw pellor::EDatabaseError("The query of " + table.def->name + " answered an unexpected column list");
+      }
+      rows.Add(row);
+    });
+    wanted -= read;
+    if (cursor.remaining >= 0) cursor.remaining -= read;
+    if (read == 0) break;
   }
   pellor::ProviderPacket packet;
-  packet.rows = Variant::ArrayOf(std::move(rows));
+  packet.rows = rows.Take();
   packet.allFetched = cursor.keyset->AtEnd() || cursor.remaining == 0;
   return packet;
 }
@@ -514,7 +565,7 @@ pellor::ApplyResult TMainProvider::ApplyUpdates(const pellor::Delta& delta, int 
   DeltaWriter rows(*table.def, table.key, table.flag, table.company, delta.fieldNames, *session_->writer,
                    session_->company, session_->clientCodePage);
   const UserRights rights = ReadUserRights(*session_);
-  const std::string limit = LimitCondition(*session_, table.def->name);
+  const std::string limit = LimitCondition(*session_, table.def->name, rights);
   rows.SetRights({rights.Allows(UserRights::kAdd), rights.Allows(UserRights::kModify),
                   rights.Allows(UserRights::kDelete),
                   limit.empty() ? std::string() : session_->gateway->RewriteCondition(limit)});

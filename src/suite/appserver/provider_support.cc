@@ -34,6 +34,27 @@ pellor::Variant ClientRow(const db::Cursor& cursor, int codePage) {
   return pellor::Variant::ArrayOf(std::move(row));
 }
 
+void PacketRows::Add(std::vector<pellor::Variant>& row) {
+  if (aboveUtf8_.size() != row.size()) {
+    aboveUtf8_.assign(row.size(), pellor::Variant());
+    aboveClient_.assign(row.size(), pellor::Variant());
+  }
+  for (size_t i = 0; i < row.size(); ++i) {
+    pellor::Variant& value = row[i];
+    if (value.Type() != pellor::VarType::kString || IsAscii(value.RawString())) continue;
+    pellor::Variant& above = aboveUtf8_[i];
+    if (above.Type() == pellor::VarType::kString && above.RawString() == value.RawString()) {
+      value = aboveClient_[i];
+      continue;
+    }
+    aboveClient_[i] = Utf8ToClient(value, codePage_);
+    above = std::move(value);
+    value = aboveClient_[i];
+  }
+  rows_.push_back(pellor::Variant::ArrayOf(std::move(row)));
+  row.clear();
+}
+
 ConfiguredTable ReadConfiguredTable(const AppSession& session) {
   session.RequireConnected();
   // Read as GetBaseLimitedRecs reads it, so both agree on a name typed with blanks around it.

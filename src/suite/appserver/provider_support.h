@@ -31,6 +31,26 @@ pellor::TFieldDef FieldDefOf(const db::ColumnDef& column);
 pellor::Variant ClientRow(std::vector<pellor::Variant> values, int codePage);
 pellor::Variant ClientRow(const db::Cursor& cursor, int codePage);
 
+// The rows of a packet, gathered as the database delivers them: each value
+// moves into the packet once, texts in the client's code page. ASCII texts
+// are passed on as they are; a converted text equal to the one above it in
+// the same column (a constant, a department's name) shares that row's
+// converted text instead of going through the converter again.
+class PacketRows {
+ public:
+  explicit PacketRows(int codePage) : codePage_(codePage) {}
+  // Takes the values of `row` (left empty).
+  void Add(std::vector<pellor::Variant>& row);
+  // The packet's rows as an array of row arrays.
+  pellor::Variant Take() { return pellor::Variant::ArrayOf(std::move(rows_)); }
+
+ private:
+  const int codePage_;
+  std::vector<pellor::Variant> rows_;
+  std::vector<pellor::Variant> aboveUtf8_;    // per column: the last text as read
+  std::vector<pellor::Variant> aboveClient_;  // and as converted
+};
+
 // The connected program's main table (configuration M11_TABLE) and its key
 // columns (M11_KEY, separated by ',' or ';'), in the configured order.
 struct ConfiguredTable {

@@ -4,18 +4,12 @@ namespace suite {
 
 using pellor::Variant;
 
-namespace {
-
-// Codes, numbers and dates are plain ASCII, which reads the same in UTF-8,
-// 936 and 950: most values of a packet need no trip through the converter.
-bool IsAscii(const std::string& text) {
+bool IsAscii(std::string_view text) {
   for (unsigned char c : text) {
     if (c >= 0x80) return false;
   }
   return true;
 }
-
-}  // namespace
 
 std::string ClientTextToUtf8(const Variant& value, int codePage) {
   if (value.IsBlank()) return std::string();

@@ -23,6 +23,10 @@ std::string ClientTextToUtf8(const pellor::Variant& value, int codePage = pellor
 // back in `codePage`; every other value is returned as it is.
 pellor::Variant Utf8ToClient(const pellor::Variant& value, int codePage = pellor::kCodePageGB);
 
+// Codes, numbers and dates are plain ASCII, which reads the same in UTF-8,
+// 936 and 950: such a text needs no trip through the converter.
+bool IsAscii(std::string_view text);
+
 // Characters of a UTF-8 text, which is what the columns' VARCHAR sizes count.
 size_t Utf8CharacterCount(std::string_view utf8);
 

@@ -21,14 +21,14 @@ void Statement::BindAll(const std::vector<pellor::Variant>& values) {
 }
 
 int64_t Connection::Execute(std::string_view sql, const std::vector<pellor::Variant>& params) {
-  std::unique_ptr<Statement> statement = Prepare(sql);
+  std::unique_ptr<Statement> statement = PrepareReused(sql);
   statement->BindAll(params);
   return statement->Execute();
 }
 
 std::unique_ptr<Cursor> Connection::Query(std::string_view sql,
                                           const std::vector<pellor::Variant>& params) {
-  std::unique_ptr<Statement> statement = Prepare(sql);
+  std::unique_ptr<Statement> statement = PrepareReused(sql);
   statement->BindAll(params);
   // The cursor of both implementations owns what it needs; the statement may go.
   return statement->Query();

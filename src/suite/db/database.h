@@ -90,6 +90,10 @@ class Connection {
   // file <path>" or "PostgreSQL database <name> on <host>:<port>".
   virtual std::string Location() const = 0;
   virtual std::unique_ptr<Statement> Prepare(std::string_view sql) = 0;
+  // The statement the convenience calls below run. Their texts repeat (a
+  // user's rights, settings, savepoints), so a backend may keep what it
+  // prepared for the next run of the same text; this one prepares anew.
+  virtual std::unique_ptr<Statement> PrepareReused(std::string_view sql) { return Prepare(sql); }
 
   // Transactions do not nest. `BeginWrite` takes the write lock at once
   // (SQLite: BEGIN IMMEDIATE), so that a transaction that reads before it

@@ -1,5 +1,8 @@
 #include "suite/db/keyset.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "platform/rtl/errors.h"
 #include "platform/rtl/strutils.h"
 #include "suite/db/sql_lexer.h"
@@ -148,33 +151,61 @@ std::string KeysetCursor::NextPageSql() const {
 }
 
 Page KeysetCursor::NextPage(int rows) {
-  if (rows < 1) throw pellor::EDatabaseError("a page needs at least one row");
   Page page;
-  if (atEnd_) return page;
+  ReadPage(rows, [&](std::vector<pellor::Variant>& row) { page.rows.push_back(std::move(row)); }, &page.columns);
+  return page;
+}
+
+int KeysetCursor::ReadPage(int rows, const SqlGateway::RowReader& onRow, std::vector<std::string>* columnNames) {
+  if (rows < 1) throw pellor::EDatabaseError("a page needs at least one row");
+  if (atEnd_) return 0;
   std::vector<pellor::Variant> params;
-  std::string sql = Compose(&params);
+  const std::string& sql = PageSql(&params);
   // One row more than asked tells whether the page is the last one.
   params.emplace_back(static_cast<int64_t>(rows) + 1);
-  std::unique_ptr<Cursor> cursor = gateway_.QueryComposed(sql, params, company_);
-  const int visible = cursor->ColumnCount() - static_cast<int>(items_.size());
-  for (int i = 0; i < visible; ++i) page.columns.push_back(cursor->ColumnName(i));
   std::vector<pellor::Variant> last;
   int count = 0;
-  while (cursor->Next()) {
-    if (++count > rows) break;
-    std::vector<pellor::Variant> row;
-    row.reserve(visible);
-    for (int i = 0; i < visible; ++i) row.push_back(cursor->Value(i));
-    page.rows.push_back(std::move(row));
-    last.clear();
-    for (size_t i = 0; i < items_.size(); ++i) last.push_back(cursor->Value(visible + static_cast<int>(i)));
+  gateway_.ReadComposed(
+      sql, params, company_,
+      [&](std::vector<pellor::Variant>& row) {
+        if (++count > rows) return;
+        // The order values ride behind the visible columns; only the last
+        // row's are kept, as the start of the next page.
+        const size_t visible = row.size() - items_.size();
+        last.assign(std::make_move_iterator(row.begin() + static_cast<std::ptrdiff_t>(visible)),
+                    std::make_move_iterator(row.end()));
+        row.resize(visible);
+        onRow(row);
+      },
+      0, columnNames);
+  if (columnNames) {
+    columnNames->resize(columnNames->size() - std::min(columnNames->size(), items_.size()));
+    for (std::string& name : *columnNames) name = gateway_.GetCatalogue().CanonicalColumnName(name);
   }
   if (count <= rows) atEnd_ = true;
-  if (!page.rows.empty()) {
+  const int delivered = std::min(count, rows);
+  if (delivered > 0) {
     last_ = std::move(last);
     started_ = true;
   }
-  return page;
+  return delivered;
+}
+
+const std::string& KeysetCursor::PageSql(std::vector<pellor::Variant>* params) {
+  // The text of a page changes only with the start (first page or not) and,
+  // without row values, with which order values are NULL; the common cases
+  // keep their text and so their prepared statement.
+  if (!started_ || rowValues_) {
+    std::string& cached = started_ ? nextSql_ : firstSql_;
+    if (cached.empty()) {
+      cached = Compose(params);
+    } else if (started_) {
+      params->insert(params->end(), last_.begin(), last_.end());
+    }
+    return cached;
+  }
+  otherSql_ = Compose(params);
+  return otherSql_;
 }
 
 int64_t KeysetCursor::Count() {

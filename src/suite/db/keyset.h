@@ -57,6 +57,11 @@ class KeysetCursor {
 
   // The next page of at most `rows` rows; empty once every row was read.
   Page NextPage(int rows);
+  // The same page without holding it: each row's values (the select list
+  // only) are handed to `onRow` as the statement delivers them, and may be
+  // moved out. Returns the number of rows handed over. `columnNames`, when
+  // given, receives the select list's column names.
+  int ReadPage(int rows, const SqlGateway::RowReader& onRow, std::vector<std::string>* columnNames = nullptr);
   bool AtEnd() const { return atEnd_; }
   // How many rows the condition selects.
   int64_t Count();
@@ -70,6 +75,7 @@ class KeysetCursor {
     bool nullable = true;
   };
   std::string Compose(std::vector<pellor::Variant>* params) const;
+  const std::string& PageSql(std::vector<pellor::Variant>* params);
 
   SqlGateway& gateway_;
   KeysetSpec spec_;
@@ -80,6 +86,9 @@ class KeysetCursor {
   bool started_ = false;
   bool atEnd_ = false;
   std::vector<pellor::Variant> last_;  // order values of the last row delivered
+  std::string firstSql_;  // the first page's text
+  std::string nextSql_;   // a later page's text, with row values
+  std::string otherSql_;  // the last text composed otherwise
 };
 
 }  // namespace suite::db

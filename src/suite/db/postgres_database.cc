@@ -163,6 +163,9 @@ class PostgresStatement : public Statement {
  public:
   PostgresStatement(PostgresConnection& connection, std::string sql, int paramCount)
       : connection_(connection), sql_(std::move(sql)), values_(paramCount), isNull_(paramCount, 1) {}
+  ~PostgresStatement() override {
+    if (!name_.empty()) connection_.ReleaseStatement(std::move(name_));
+  }
 
   void Bind(int index, const pellor::Variant& value) override {
     if (index < 1 || index > static_cast<int>(values_.size())) {
@@ -218,10 +221,14 @@ class PostgresStatement : public Statement {
   }
 
   std::unique_ptr<Cursor> QueryRowByRow() override {
+    PrepareOnRepeat();
     std::vector<const char*> pointers = Pointers();
-    if (!PQsendQueryParams(connection_.Handle(), sql_.c_str(), static_cast<int>(values_.size()), nullptr,
-                           pointers.data(), nullptr, nullptr, 0) ||
-        !PQsetSingleRowMode(connection_.Handle())) {
+    const int count = static_cast<int>(values_.size());
+    const int sent = name_.empty() ? PQsendQueryParams(connection_.Handle(), sql_.c_str(), count, nullptr,
+                                                       pointers.data(), nullptr, nullptr, 0)
+                                   : PQsendQueryPrepared(connection_.Handle(), name_.c_str(), count,
+                                                         pointers.data(), nullptr, nullptr, 0);
+    if (!sent || !PQsetSingleRowMode(connection_.Handle())) {
       RaiseResultError(nullptr, connection_.Handle());
     }
     return std::make_unique<PostgresRowCursor>(connection_.Handle());
@@ -243,11 +250,31 @@ class PostgresStatement : public Statement {
     return pointers;
   }
 
+  // A statement run a second time is prepared on the server under a name
+  // and run by it from then on: the keyset pages of a query and the rows of
+  // a delta skip the parse and plan, while a statement run once (most are)
+  // still costs one round trip. A text the server cannot prepare raises its
+  // error here, as its run would.
+  void PrepareOnRepeat() {
+    if (!name_.empty() || ++runs_ < 2) return;
+    std::string name = connection_.NewStatementName();
+    ResultPtr prepared(PQprepare(connection_.Handle(), name.c_str(), sql_.c_str(), static_cast<int>(values_.size()),
+                                 nullptr),
+                       PQclear);
+    if (!prepared || PQresultStatus(prepared.get()) != PGRES_COMMAND_OK) {
+      RaiseResultError(prepared.get(), connection_.Handle());
+    }
+    name_ = std::move(name);
+  }
+
   ResultPtr Run() {
+    PrepareOnRepeat();
     std::vector<const char*> pointers = Pointers();
-    PGresult* result = PQexecParams(connection_.Handle(), sql_.c_str(),
-                                    static_cast<int>(values_.size()), nullptr, pointers.data(),
-                                    nullptr, nullptr, 0);
+    const int count = static_cast<int>(values_.size());
+    PGresult* result = name_.empty() ? PQexecParams(connection_.Handle(), sql_.c_str(), count, nullptr,
+                                                    pointers.data(), nullptr, nullptr, 0)
+                                     : PQexecPrepared(connection_.Handle(), name_.c_str(), count, pointers.data(),
+                                                      nullptr, nullptr, 0);
     if (!result) RaiseResultError(nullptr, connection_.Handle());
     return ResultPtr(result, PQclear);
   }
@@ -256,6 +283,8 @@ class PostgresStatement : public Statement {
   std::string sql_;
   std::vector<std::string> values_;
   std::vector<char> isNull_;
+  int runs_ = 0;
+  std::string name_;  // the server's name of the prepared statement; empty before
 };
 
 void IgnoreNotice(void*, const char*) {}
@@ -322,6 +351,25 @@ std::unique_ptr<Statement> PostgresConnection::Prepare(std::string_view sql) {
   return std::make_unique<PostgresStatement>(*this, std::move(translated), count);
 }
 
+std::string PostgresConnection::NewStatementName() {
+  ReleasePending();
+  return "pellor_s" + std::to_string(++statementNames_);
+}
+
+void PostgresConnection::ReleaseStatement(std::string name) {
+  unreleased_.push_back(std::move(name));
+  ReleasePending();
+}
+
+void PostgresConnection::ReleasePending() {
+  if (unreleased_.empty() || PQtransactionStatus(conn_) != PQTRANS_IDLE) return;
+  for (const std::string& name : unreleased_) {
+    PGresult* result = PQexec(conn_, ("DEALLOCATE " + name).c_str());
+    PQclear(result);
+  }
+  unreleased_.clear();
+}
+
 void PostgresConnection::BeginWrite() { Execute("BEGIN"); }
 void PostgresConnection::Commit() {
   // After a failed statement PostgreSQL answers COMMIT by rolling back and
@@ -331,8 +379,12 @@ void PostgresConnection::Commit() {
     throw pellor::EDatabaseError("the transaction was rolled back: a statement in it failed");
   }
   Execute("COMMIT");
+  ReleasePending();
 }
-void PostgresConnection::Rollback() { Execute("ROLLBACK"); }
+void PostgresConnection::Rollback() {
+  Execute("ROLLBACK");
+  ReleasePending();
+}
 
 bool PostgresConnection::InTransaction() const {
   return PQtransactionStatus(conn_) != PQTRANS_IDLE;

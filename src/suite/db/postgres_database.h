@@ -15,6 +15,7 @@
 #include <libpq-fe.h>
 
 #include <string>
+#include <vector>
 
 #include "suite/db/database.h"
 
@@ -37,8 +38,20 @@ class PostgresConnection : public Connection {
   // The role this session logged in as.
   std::string SessionUser();
 
+  // Statements prepared on the server under a name (see PostgresStatement):
+  // a name not yet used on this connection, and the close of one no longer
+  // needed. A close waits until no transaction is open, so that it can never
+  // disturb one; a failed close only leaves the statement to the session's
+  // end.
+  std::string NewStatementName();
+  void ReleaseStatement(std::string name);
+
  private:
+  void ReleasePending();
+
   PGconn* conn_ = nullptr;
+  int64_t statementNames_ = 0;
+  std::vector<std::string> unreleased_;
 };
 
 // "?" placeholders → "$1", "$2" ...; other placeholder forms are refused.

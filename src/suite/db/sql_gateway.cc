@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <list>
 #include <optional>
 #include <set>
 
@@ -561,25 +562,25 @@ size_t BytesOf(const pellor::Variant& value) {
   return value.Type() == pellor::VarType::kString ? value.RawString().size() + 8 : 16;
 }
 
-// Reads every row, stopping as soon as the rows or their bytes pass the
-// options' budgets: the refusal comes before the result is in memory.
-std::unique_ptr<Cursor> ReadAll(Cursor& cursor, const Catalogue& catalogue, const GatewayOptions& options) {
-  auto buffered = std::make_unique<BufferedCursor>();
-  for (int i = 0; i < cursor.ColumnCount(); ++i) {
-    buffered->names_.push_back(catalogue.CanonicalColumnName(cursor.ColumnName(i)));
-  }
+// Hands every row of `cursor` to `onRow`, stopping as soon as the rows or
+// their bytes pass the options' budgets: the refusal comes before the result
+// is in memory. One value vector serves all rows; `onRow` may move from it.
+void ReadRows(Cursor& cursor, const GatewayOptions& options, const SqlGateway::RowReader& onRow) {
+  const int columns = cursor.ColumnCount();
+  std::vector<pellor::Variant> row(static_cast<size_t>(columns));
   size_t bytes = 0;
+  int rows = 0;
   while (cursor.Next()) {
-    if (static_cast<int>(buffered->rows_.size()) >= options.maxRows) {
+    if (rows++ >= options.maxRows) {
       throw pellor::EDatabaseError("the query delivers more than " + std::to_string(options.maxRows) +
                                    " rows; narrow its condition");
     }
-    std::vector<pellor::Variant> row;
-    row.reserve(buffered->names_.size());
-    for (int i = 0; i < cursor.ColumnCount(); ++i) {
-      row.push_back(cursor.Value(i));
-      bytes += BytesOf(row.back());
-      if (BytesOf(row.back()) > options.maxValueBytes + 8) {
+    row.resize(static_cast<size_t>(columns));
+    for (int i = 0; i < columns; ++i) {
+      row[i] = cursor.Value(i);
+      const size_t valueBytes = BytesOf(row[i]);
+      bytes += valueBytes;
+      if (valueBytes > options.maxValueBytes + 8) {
         throw pellor::EDatabaseError("a value of the query is longer than " + std::to_string(options.maxValueBytes) +
                                      " bytes, more than an answer carries");
       }
@@ -588,9 +589,8 @@ std::unique_ptr<Cursor> ReadAll(Cursor& cursor, const Catalogue& catalogue, cons
       throw pellor::EDatabaseError("the query delivers more than " + std::to_string(options.maxBytes >> 20) +
                                    " MiB; narrow its condition or its columns");
     }
-    buffered->rows_.push_back(std::move(row));
+    onRow(row);
   }
-  return buffered;
 }
 
 const char* SqliteActionName(int action) {
@@ -832,9 +832,40 @@ std::unique_ptr<Cursor> SqlGateway::Query(std::string_view clientSql, std::strin
 std::unique_ptr<Cursor> SqlGateway::QueryComposed(std::string_view sql,
                                                   const std::vector<pellor::Variant>& params,
                                                   std::string_view company, int timeoutMs) {
+  auto buffered = std::make_unique<BufferedCursor>();
+  ReadComposed(
+      sql, params, company, [&](std::vector<pellor::Variant>& row) { buffered->rows_.push_back(std::move(row)); },
+      timeoutMs, &buffered->names_);
+  for (std::string& name : buffered->names_) name = catalogue_.CanonicalColumnName(name);
+  return buffered;
+}
+
+Statement& SqlGateway::CachedStatement(std::string_view sql) {
+  for (auto it = statements_.begin(); it != statements_.end(); ++it) {
+    if (it->first == sql) {
+      statements_.splice(statements_.begin(), statements_, it);
+      return *statements_.front().second;
+    }
+  }
+  std::unique_ptr<Statement> statement = connection_->Prepare(sql);
+  if (statements_.size() >= kCachedStatements) statements_.pop_back();
+  statements_.emplace_front(std::string(sql), std::move(statement));
+  return *statements_.front().second;
+}
+
+void SqlGateway::ReadComposed(std::string_view sql, const std::vector<pellor::Variant>& params,
+                              std::string_view company, const RowReader& onRow, int timeoutMs,
+                              std::vector<std::string>* columnNames) {
   SetCompany(company);
   const int limitMs = timeoutMs > 0 ? std::min(timeoutMs, options_.timeoutMs) : options_.timeoutMs;
   const std::string stopped = "client SQL stopped after " + std::to_string(limitMs) + " ms";
+  auto run = [&](std::unique_ptr<Cursor> cursor) {
+    if (columnNames) {
+      columnNames->clear();
+      for (int i = 0; i < cursor->ColumnCount(); ++i) columnNames->push_back(cursor->ColumnName(i));
+    }
+    ReadRows(*cursor, options_, onRow);
+  };
   Connection& c = *connection_;
   if (GetBackend() == Backend::kSqlite) {
     Guard& guard = *guard_;
@@ -847,10 +878,12 @@ std::unique_ptr<Cursor> SqlGateway::QueryComposed(std::string_view sql,
       ~Off() { g.active = false; }
     } off{guard};
     try {
-      std::unique_ptr<Statement> statement = c.Prepare(sql);
-      statement->BindAll(params);
-      std::unique_ptr<Cursor> cursor = statement->Query();
-      return ReadAll(*cursor, catalogue_, options_);
+      // Prepared under the authorizer the first time and kept: what it
+      // allowed then holds for every later run of the same text, and SQLite
+      // prepares it again (under the authorizer) only if the schema moved.
+      Statement& statement = CachedStatement(sql);
+      statement.BindAll(params);
+      run(statement.Query());
     } catch (const ESqlRefused&) {
       throw;
     } catch (const pellor::EDatabaseError& error) {
@@ -862,20 +895,16 @@ std::unique_ptr<Cursor> SqlGateway::QueryComposed(std::string_view sql,
       if (guard.timedOut) throw EStatementTimedOut(stopped);
       throw;
     }
+    return;
   }
   c.Execute("BEGIN READ ONLY");
   try {
     c.Execute(std::string("SET LOCAL ROLE ") + kReaderRole);
     c.Execute("SET LOCAL statement_timeout = " + std::to_string(limitMs));
-    std::unique_ptr<Statement> statement = c.Prepare(sql);
-    statement->BindAll(params);
-    std::unique_ptr<Cursor> rows;
-    {
-      std::unique_ptr<Cursor> cursor = statement->QueryRowByRow();
-      rows = ReadAll(*cursor, catalogue_, options_);
-    }
+    Statement& statement = CachedStatement(sql);
+    statement.BindAll(params);
+    run(statement.QueryRowByRow());
     c.Execute("COMMIT");
-    return rows;
   } catch (const EStatementTimedOut&) {
     try {
       c.Execute("ROLLBACK");

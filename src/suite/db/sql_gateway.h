@@ -63,6 +63,8 @@
 #define PELLOR_SUITE_DB_SQL_GATEWAY_H_
 
 #include <cstddef>
+#include <functional>
+#include <list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -140,6 +142,16 @@ class SqlGateway {
   // options'). A statement stopped at its limit raises EStatementTimedOut.
   std::unique_ptr<Cursor> QueryComposed(std::string_view sql, const std::vector<pellor::Variant>& params,
                                         std::string_view company, int timeoutMs = 0);
+  // The same run, without holding the result: each row is handed to
+  // `onRow` as it is read (its values may be moved out; the vector is
+  // reused for the next row), under the same checks and budgets. A composed
+  // text is prepared once and kept for its next run (a few texts are kept,
+  // the least recently run goes first), so a query read in pages pays its
+  // preparation once. `onRow` must not use the gateway. `columnNames`, when
+  // given, receives the backend's column names before the first row.
+  using RowReader = std::function<void(std::vector<pellor::Variant>& row)>;
+  void ReadComposed(std::string_view sql, const std::vector<pellor::Variant>& params, std::string_view company,
+                    const RowReader& onRow, int timeoutMs = 0, std::vector<std::string>* columnNames = nullptr);
   // A client's write ("TransactionSQL"), carried out on `writer` (the
   // server's trusted connection to the same database); see above. Joins a
   // transaction open on `writer`, else runs in one of its own. Returns the
@@ -170,6 +182,9 @@ class SqlGateway {
   enum class Mode { kStatement, kCondition, kOrder };
   std::string Rewrite(std::string_view text, Mode mode, bool allowPlaceholders) const;
   void SetCompany(std::string_view company);
+  // The prepared statement of `sql` on the confined connection, from the
+  // cache or prepared now (by the caller's run, under its guard).
+  Statement& CachedStatement(std::string_view sql);
   void SetUpSqlite();
   void SetUpPostgres();
 
@@ -178,6 +193,9 @@ class SqlGateway {
   GatewayOptions options_;
   std::string company_;
   std::unique_ptr<Guard> guard_;
+  // Most recently run first; destroyed before the connection they belong to.
+  static constexpr size_t kCachedStatements = 32;
+  std::list<std::pair<std::string, std::unique_ptr<Statement>>> statements_;
 };
 
 }  // namespace suite::db

@@ -157,13 +157,16 @@ SqliteConnection::SqliteConnection(const std::string& path, bool readOnly) : pat
   }
 }
 
-SqliteConnection::~SqliteConnection() { sqlite3_close_v2(db_); }
+SqliteConnection::~SqliteConnection() {
+  reused_.clear();
+  sqlite3_close_v2(db_);
+}
 
 void SqliteConnection::Fail(const std::string& context) const {
   throw pellor::EDatabaseError(std::string(sqlite3_errmsg(db_)) + " (database file " + path_ + ")");
 }
 
-std::unique_ptr<Statement> SqliteConnection::Prepare(std::string_view sql) {
+StmtPtr SqliteConnection::PrepareText(std::string_view sql) {
   sqlite3_stmt* raw = nullptr;
   const char* tail = nullptr;
   int rc = sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), 0, &raw, &tail);
@@ -181,6 +184,32 @@ std::unique_ptr<Statement> SqliteConnection::Prepare(std::string_view sql) {
     if (!IsTrivia(token) && !(token.kind == TokenKind::kPunct && token.text == ";")) {
       throw ESqlRefused("SQL refused: more than one statement");
     }
+  }
+  return stmt;
+}
+
+std::unique_ptr<Statement> SqliteConnection::Prepare(std::string_view sql) {
+  return std::make_unique<SqliteStatement>(*this, PrepareText(sql));
+}
+
+std::unique_ptr<Statement> SqliteConnection::PrepareReused(std::string_view sql) {
+  constexpr size_t kReused = 48;
+  for (auto it = reused_.begin(); it != reused_.end(); ++it) {
+    if (it->first != sql) continue;
+    // A cursor of the last run still reads it: that run must not be reset.
+    if (it->second.use_count() > 1) break;
+    reused_.splice(reused_.begin(), reused_, it);
+    sqlite3_stmt* stmt = reused_.front().second.get();
+    sqlite3_reset(stmt);
+    sqlite3_clear_bindings(stmt);
+    return std::make_unique<SqliteStatement>(*this, reused_.front().second);
+  }
+  StmtPtr stmt = PrepareText(sql);
+  bool held = false;
+  for (const auto& entry : reused_) held = held || entry.first == sql;
+  if (!held) {
+    if (reused_.size() >= kReused) reused_.pop_back();
+    reused_.emplace_front(std::string(sql), stmt);
   }
   return std::make_unique<SqliteStatement>(*this, std::move(stmt));
 }

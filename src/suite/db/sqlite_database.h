@@ -8,7 +8,10 @@
 
 #include <sqlite3.h>
 
+#include <list>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "suite/db/database.h"
 
@@ -21,6 +24,9 @@ class SqliteConnection : public Connection {
 
   Backend GetBackend() const override { return Backend::kSqlite; }
   std::unique_ptr<Statement> Prepare(std::string_view sql) override;
+  // Keeps the last few dozen texts prepared; one is handed out again only
+  // while no cursor of its last run is alive, else it is prepared anew.
+  std::unique_ptr<Statement> PrepareReused(std::string_view sql) override;
   void BeginWrite() override;
   void Commit() override;
   void Rollback() override;
@@ -34,8 +40,12 @@ class SqliteConnection : public Connection {
   [[noreturn]] void Fail(const std::string& context) const;
 
  private:
+  std::shared_ptr<sqlite3_stmt> PrepareText(std::string_view sql);
+
   sqlite3* db_ = nullptr;
   std::string path_;
+  // Most recently used first.
+  std::list<std::pair<std::string, std::shared_ptr<sqlite3_stmt>>> reused_;
 };
 
 }  // namespace suite::db

@@ -230,8 +230,12 @@ TEST_P(GatewayTest, TheBackendRefusesWritesAndDirectReadsOnItsOwn) {
     forbidden.push_back("ATTACH DATABASE ':memory:' AS other");
     forbidden.push_back("SELECT writefile('/tmp/x', 'y')");
   }
-  for (const std::string& sql : forbidden) {
-    EXPECT_THROW(Gateway().QueryComposed(sql, {}, kCompanyA), pellor::EDatabaseError) << sql;
+  // Twice each: the gateway keeps the statements it prepared, and a text it
+  // refused once must be refused again rather than found prepared.
+  for (int run = 0; run < 2; ++run) {
+    for (const std::string& sql : forbidden) {
+      EXPECT_THROW(Gateway().QueryComposed(sql, {}, kCompanyA), pellor::EDatabaseError) << sql;
+    }
   }
   EXPECT_EQ(writer_->QueryValue("SELECT count(*) FROM HRSMF").AsInt64(), 26);
   // The gateway keeps working after a refusal.
@@ -359,11 +363,15 @@ TEST_P(GatewayTest, RunawayAndOversizedQueriesAreStopped) {
   options.timeoutMs = 200;
   options.maxRows = 5;
   std::unique_ptr<SqlGateway> g = OpenGateway(options);
-  // 22 to the sixth power rows to count: far longer than the limit.
-  auto start = std::chrono::steady_clock::now();
-  EXPECT_THROW(g->Query("SELECT count(*) FROM HRSMF a, HRSMF b, HRSMF c, HRSMF d, HRSMF e, HRSMF f", kCompanyA),
-               pellor::EDatabaseError);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  // 22 to the sixth power rows to count: far longer than the limit. The
+  // second run takes the statement the first one prepared and must be
+  // stopped all the same.
+  for (int run = 0; run < 2; ++run) {
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(g->Query("SELECT count(*) FROM HRSMF a, HRSMF b, HRSMF c, HRSMF d, HRSMF e, HRSMF f", kCompanyA),
+                 pellor::EDatabaseError);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+  }
   EXPECT_THROW(g->Query("SELECT MF001 FROM HRSMF", kCompanyA), pellor::EDatabaseError);
   EXPECT_EQ(Rows(g->Query("SELECT MF001 FROM HRSMF WHERE MF004 = '2' AND MF001 < 'B04'", kCompanyA)).size(), 3u);
 }

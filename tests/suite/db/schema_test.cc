@@ -64,6 +64,64 @@ TEST_P(SchemaTest, ConnectionsNameTheirDatabase) {
   }
 }
 
+// A statement run again and again (PostgreSQL prepares it on the server
+// under a name from its second run) keeps answering across transactions,
+// rolled-back ones included, and a statement let go inside a failed
+// transaction does not disturb the connection afterwards.
+TEST_P(SchemaTest, StatementsRunAgainAcrossTransactionsAndFailures) {
+  std::unique_ptr<Statement> count = writer_->Prepare("SELECT count(*) FROM HRSMF WHERE COMPANY = ?");
+  auto run = [&] {
+    count->BindAll({pellor::Variant("CSOqrl54")});
+    auto cursor = count->Query();
+    return cursor->Next() ? cursor->Value(0).AsInt64() : -1;
+  };
+  const int64_t rows = run();
+  ASSERT_GT(rows, 0);
+  {
+    WriteTransaction transaction(*writer_);
+    EXPECT_EQ(run(), rows);
+    writer_->Execute("DELETE FROM HRSMF WHERE COMPANY = ?", {pellor::Variant("CSOqrl54")});
+    EXPECT_EQ(run(), 0);
+  }  // rolled back
+  EXPECT_EQ(run(), rows);
+  {
+    WriteTransaction transaction(*writer_);
+    std::unique_ptr<Statement> other = writer_->Prepare("SELECT count(*) FROM ADMMB WHERE MB001 = ?");
+    for (int i = 0; i < 3; ++i) {
+      other->BindAll({pellor::Variant("PEVF07")});
+      other->Query();
+    }
+    EXPECT_THROW(writer_->Execute("SELECT NOSUCH FROM HRSMF"), pellor::EDatabaseError);
+    other.reset();  // let go while the transaction may have failed
+  }
+  EXPECT_EQ(run(), rows);
+  std::unique_ptr<Statement> again = writer_->Prepare("SELECT count(*) FROM ADMMB WHERE MB001 = ?");
+  for (int i = 0; i < 3; ++i) {
+    again->BindAll({pellor::Variant("PEVF07")});
+    auto cursor = again->Query();
+    ASSERT_TRUE(cursor->Next());
+    EXPECT_EQ(cursor->Value(0).AsInt64(), 1);
+  }
+}
+
+// A connection may keep the statements of its convenience calls; a text
+// queried again while a cursor of it is still being read must not disturb
+// that cursor.
+TEST_P(SchemaTest, ATextQueriedWhileItsCursorIsReadLeavesThatCursorAlone) {
+  const std::string sql = "SELECT MF001 FROM HRSMF WHERE COMPANY = ? ORDER BY MF001, MF004";
+  std::unique_ptr<Cursor> outer = writer_->Query(sql, {pellor::Variant("CSOqrl54")});
+  int64_t outerRows = 0;
+  while (outer->Next()) {
+    ++outerRows;
+    std::unique_ptr<Cursor> inner = writer_->Query(sql, {pellor::Variant("HZ0002")});
+    int64_t innerRows = 0;
+    while (inner->Next()) ++innerRows;
+    EXPECT_EQ(innerRows, CountRows(*writer_, "HRSMF WHERE COMPANY = 'HZ0002'"));
+  }
+  EXPECT_EQ(outerRows, CountRows(*writer_, "HRSMF WHERE COMPANY = 'CSOqrl54'"));
+  EXPECT_GT(outerRows, 1);
+}
+
 TEST_P(SchemaTest, AnOlderDatabaseGetsTheTablesItLacksAndKeepsItsRows) {
   writer_->Execute("DROP TABLE CMSMV");
   writer_->Execute("UPDATE HRSMF SET MF003 = 'kept' WHERE COMPANY = ? AND MF001 = 'A01'", {kCompanyA});
