@@ -35,6 +35,9 @@ struct HostOptions {
   int32_t action = 0;
   uint32_t rights = 0xFF;
   bool modal = false;
+  // Prints how long starting, showing (the script included) and closing
+  // took, to stderr after the run.
+  bool timings = false;
   // Drives the program's windows once it is shown (script_runner.h); without
   // one, message dialogs take their default answer and every window is
   // closed as soon as it waits for a user.
