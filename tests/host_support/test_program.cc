@@ -117,6 +117,17 @@ class TfrmTestProgram : public pellor::TForm, public pevf::IProgramForm {
       if (onClose_) onClose_(this, programAction);
       action = static_cast<pellor::TCloseAction>(programAction);
     };
+    // A name typed as "unsaved" stands for changes a user would lose: closing
+    // asks first, and a "No" keeps the program open.
+    TCustomForm::OnCloseQuery = [this](pellor::TObject*, bool& canClose) {
+      if (edName_->Text() != "unsaved") return;
+      pellor::MessageDialogRequest request;
+      request.kind = pellor::DialogKind::kConfirmation;
+      request.text = "Discard the changes?";
+      request.buttons = {{"Yes", "Yes"}, {"No", "No"}};
+      request.defaultButton = "No";
+      canClose = pellor::CurrentPlatform().MessageDialog(request) == pellor::kModalYes;
+    };
     TCustomForm::OnDestroy = [this](pellor::TObject*) {
       destroying_ = true;
       if (onDestroy_) onDestroy_(this);
