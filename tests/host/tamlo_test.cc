@@ -108,7 +108,9 @@ TEST_F(TamloTest, TheConditionReachesTheProgramInItsCodePage) {
     EXPECT_EQ(run.exitCode, c.exitCode) << c.codePage << " " << c.condition << "\n" << run.out << run.err;
     const std::string& shown = c.exitCode == 0 ? run.out : run.err;
     EXPECT_NE(shown.find(c.expected), std::string::npos) << c.codePage << "\n" << run.out << run.err;
-    if (c.exitCode != 0) EXPECT_EQ(Events(run.out), std::vector<int>{}) << run.out;
+    if (c.exitCode != 0) {
+      EXPECT_EQ(Events(run.out), std::vector<int>{}) << run.out;
+    }
   }
 }
 
@@ -135,10 +137,9 @@ TEST_F(TamloTest, FailuresHaveTheirOwnExitCodesAndSayWhatWentWrong) {
       {{"--program", "NOSUCH"}, 3, "no libNOSUCHC.so in the package folders"},
       {{"--module", "/nonexistent/libX.so"}, 3, "module file /nonexistent/libX.so does not exist"},
       {{"--module", PELLOR_TEST_WORKCENTER}, 4, "exports no GetController"},
-      {{"--program", "PEVF07"},
+      {{"--program", "TESTPRG", "--user", "crash"},
        5,
-       "the program could not start: QRN DLL Internal Error :\nNot Assign \"frmRadicalClass\" "
-       "varible"},
+       "the program could not start: QRN DLL Internal Error :\nno start for crash"},
       {{"--program", "TESTPRG", "--user", "nobody"}, 6, "Initialize returned -1"},
       {{"--frobnicate"}, 2, "unknown option --frobnicate"},
       {{"--action"}, 2, "option --action needs a value"},
