@@ -407,7 +407,7 @@ int ProgramHost::RunMain(pevf::GetControllerProc getController, THostPlatform& p
   return exitCode;
 }
 
-int RunConverted(const HostOptions& options) {
+int RunModule(const HostOptions& options) {
   std::string modulePath = ResolveModule(options);
   if (modulePath.empty()) return kExitModuleNotFound;
 
@@ -460,7 +460,7 @@ int RunProgram(const HostOptions& options) {
       return kExitUsage;
     }
   }
-  return RunConverted(converted);
+  return RunModule(converted);
 }
 
 }  // namespace tamlo
