@@ -134,7 +134,8 @@ void SettleAndClose(pevf::TDLLBaseController& controller) {
 }
 
 // Where the time of a run goes, for the start benchmark: each phase is
-// measured from the end of the one before. Printed to stderr as one line,
+// measured from the end of the one before, the first from the search for the
+// module (loading it is part of the start). Printed to stderr as one line,
 // "tamlo: timings initialize 12.345 ms, shown ...", only when asked for.
 class PhaseClock {
  public:
@@ -175,7 +176,7 @@ class ProgramHost {
   // Programs started through ExecWork are closed with the host, newest first.
   ~ProgramHost() { CloseStarted(); }
 
-  int RunMain(pevf::GetControllerProc getController, THostPlatform& platform);
+  int RunMain(pevf::GetControllerProc getController, THostPlatform& platform, PhaseClock& clock);
 
  private:
   struct Started {
@@ -311,8 +312,8 @@ void ProgramHost::CloseStarted() {
   }
 }
 
-int ProgramHost::RunMain(pevf::GetControllerProc getController, THostPlatform& platform) {
-  PhaseClock clock(options_.timings);
+int ProgramHost::RunMain(pevf::GetControllerProc getController, THostPlatform& platform,
+                         PhaseClock& clock) {
   std::unique_ptr<pevf::TDLLBaseController> controller;
   try {
     controller.reset(getController());
@@ -408,6 +409,8 @@ int ProgramHost::RunMain(pevf::GetControllerProc getController, THostPlatform& p
 }
 
 int RunModule(const HostOptions& options) {
+  // The start counts from here: finding and loading the module is part of it.
+  PhaseClock clock(options.timings);
   std::string modulePath = ResolveModule(options);
   if (modulePath.empty()) return kExitModuleNotFound;
 
@@ -441,7 +444,7 @@ int RunModule(const HostOptions& options) {
   // A registration made before (by a test, say) is kept.
   if (!pellor::IsClassRegistered(suite::kAppServerClassName)) suite::RegisterSuiteClasses(suite::AppServerOptions{});
   ProgramHost host(options);
-  return host.RunMain(getController, platform);
+  return host.RunMain(getController, platform, clock);
 }
 
 }  // namespace
