@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -11,8 +12,10 @@
 #include "gui/qt/qt_platform.h"
 #include "host/host_profile.h"
 #include "host/script_runner.h"
+#include "host/script_snapshot.h"
 #include "module/entry/dll_controller.h"
 #include "platform/dispatch/class_factory.h"
+#include "platform/rtl/codepage.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/registry.h"
 #include "platform/rtl/sysutils.h"
@@ -69,7 +72,8 @@ std::string ValueText(const pellor::Variant& value) {
   if (value.IsArray()) return "(array of " + std::to_string(value.Count()) + ")";
   if (value.IsDispatch()) return "(object)";
   try {
-    return value.AsString();
+    // A program's texts are in its code page; the terminal reads UTF-8.
+    return ToUtf8(value.AsString(), pellor::SystemCodePage());
   } catch (const std::exception&) {
     return "(a value without text)";
   }
@@ -163,6 +167,32 @@ bool ChooseWindows(const HostOptions& options, std::string& problem) {
   return false;
 }
 
+// Where the time of a run goes, for the start benchmark: each phase is
+// measured from the end of the one before, the first from the search for the
+// module (loading it is part of the start). Printed to stderr as one line,
+// "tamlo: timings initialize 12.345 ms, shown ...", only when asked for.
+class PhaseClock {
+ public:
+  explicit PhaseClock(bool enabled) : enabled_(enabled), last_(std::chrono::steady_clock::now()) {}
+  void EndPhase(const char* name) {
+    if (!enabled_) return;
+    const auto now = std::chrono::steady_clock::now();
+    char text[64];
+    std::snprintf(text, sizeof text, "%s%s %.3f ms", line_.empty() ? "" : ", ", name,
+                  std::chrono::duration<double, std::milli>(now - last_).count());
+    line_ += text;
+    last_ = now;
+  }
+  void Print() const {
+    if (enabled_) std::fprintf(stderr, "tamlo: timings %s\n", line_.c_str());
+  }
+
+ private:
+  bool enabled_;
+  std::chrono::steady_clock::time_point last_;
+  std::string line_;
+};
+
 // The start extra is required inside a host: an array of five that the
 // module keeps and never reads.
 pellor::Variant StartParams(const std::string& user, const std::string& company,
@@ -181,7 +211,8 @@ class ProgramHost {
   ~ProgramHost() { CloseStarted(); }
 
   // `windows` is the Qt platform when the program shows real windows.
-  int RunMain(pevf::GetControllerProc getController, THostPlatform& platform, pellor::qt::TQtPlatform* windows);
+  int RunMain(pevf::GetControllerProc getController, THostPlatform& platform, pellor::qt::TQtPlatform* windows,
+              PhaseClock& clock);
 
  private:
   struct Started {
@@ -318,7 +349,7 @@ void ProgramHost::CloseStarted() {
 }
 
 int ProgramHost::RunMain(pevf::GetControllerProc getController, THostPlatform& platform,
-                         pellor::qt::TQtPlatform* windows) {
+                         pellor::qt::TQtPlatform* windows, PhaseClock& clock) {
   std::unique_ptr<pevf::TDLLBaseController> controller;
   try {
     controller.reset(getController());
@@ -360,6 +391,8 @@ int ProgramHost::RunMain(pevf::GetControllerProc getController, THostPlatform& p
     return kExitInitializeRefused;
   }
 
+  clock.EndPhase("initialize");
+
   std::unique_ptr<ScriptRunner> runner;
   if (options_.script.has_value()) runner = std::make_unique<ScriptRunner>(*options_.script, platform, stdout);
   if (runner && windows != nullptr) {
@@ -392,6 +425,7 @@ int ProgramHost::RunMain(pevf::GetControllerProc getController, THostPlatform& p
     // Whatever closes now closes without the script: a dialog that the
     // closing shows is cancelled by the headless user.
     runner.reset();
+    clock.EndPhase("shown");
     if (!options_.modal) SettleAndClose(*controller);
   } catch (const ScriptFailure& failure) {
     std::fflush(stdout);
@@ -415,12 +449,14 @@ int ProgramHost::RunMain(pevf::GetControllerProc getController, THostPlatform& p
   // host still receives the close and destroy events.
   CloseStarted();
   controller.reset();
+  clock.EndPhase("close");
+  clock.Print();
   return exitCode;
 }
 
-}  // namespace
-
-int RunProgram(const HostOptions& options) {
+int RunModule(const HostOptions& options) {
+  // The start counts from here: finding and loading the module is part of it.
+  PhaseClock clock(options.timings);
   std::string modulePath = ResolveModule(options);
   if (modulePath.empty()) return kExitModuleNotFound;
 
@@ -470,7 +506,26 @@ int RunProgram(const HostOptions& options) {
   // A registration made before (by a test, say) is kept.
   if (!pellor::IsClassRegistered(suite::kAppServerClassName)) suite::RegisterSuiteClasses(suite::AppServerOptions{});
   ProgramHost host(options);
-  return host.RunMain(getController, platform, windows.get());
+  return host.RunMain(getController, platform, windows.get(), clock);
+}
+
+}  // namespace
+
+int RunProgram(const HostOptions& options) {
+  // The command line is UTF-8 while the program reads texts in its code page,
+  // so the condition is handed over the way a script's typed texts are; one
+  // the program could not read is refused before anything starts.
+  HostOptions converted = options;
+  if (options.condition.has_value()) {
+    const int codePage = pellor::SystemCodePage();
+    converted.condition = FromUtf8(*options.condition, codePage);
+    if (!converted.condition.has_value()) {
+      std::fprintf(stderr, "tamlo: the condition \"%s\" has characters that code page %d lacks\n",
+                   options.condition->c_str(), codePage);
+      return kExitUsage;
+    }
+  }
+  return RunModule(converted);
 }
 
 }  // namespace tamlo

@@ -41,6 +41,9 @@ struct HostOptions {
   uint32_t rights = 0xFF;
   bool modal = false;
   PlatformChoice platform = PlatformChoice::kAuto;
+  // Prints how long starting, showing (the script included) and closing
+  // took, to stderr after the run.
+  bool timings = false;
   // Drives the program's windows once it is shown (script_runner.h); without
   // one, message dialogs take their default answer and every window is
   // closed as soon as it waits for a user.

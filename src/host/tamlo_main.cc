@@ -32,7 +32,9 @@ constexpr const char kUsage[] =
     "  --user ID          user ID of the start-up parameters\n"
     "  --company ID       company ID\n"
     "  --database NAME    database name\n"
-    "  --condition TEXT   start condition handed to the program before it starts\n"
+    "  --condition TEXT   start condition handed to the program before it starts; read\n"
+    "                     as UTF-8 and handed over in the program's code page, as a\n"
+    "                     script's texts are\n"
     "  --action N         start action (0 normal start, 1 add, 3 edit, 5 print ...)\n"
     "  --rights N         rights bit set (decimal or 0x...; default 0xFF, all rights)\n"
     "  --modal            show the program modally (default: modeless)\n"
@@ -44,6 +46,9 @@ constexpr const char kUsage[] =
     "  --script FILE      drive the program with the steps of a script (UTF-8; \"-\" reads\n"
     "                     standard input): keys, typing, clicks, pages, grid cells,\n"
     "                     dialog answers, JSON snapshots and expectations (README.md)\n"
+    "  --timings          print how long the start (Initialize), the showing (the\n"
+    "                     script included) and the close took, to stderr\n"
+    "  --version          the version of tamlo\n"
     "  --help             this text\n"
     "\n"
     "Headless, message dialogs are printed and take their default\n"
@@ -163,6 +168,16 @@ int main(int argc, char** argv) {
     if (arg == "--help" || arg == "-h") {
       std::fputs(kUsage, stdout);
       return tamlo::kExitOk;
+    }
+    // Answered before anything is loaded: it is also the measure of how fast
+    // the bare process starts.
+    if (arg == "--version") {
+      std::fputs("tamlo " TAMLO_VERSION "\n", stdout);
+      return tamlo::kExitOk;
+    }
+    if (arg == "--timings") {
+      options.timings = true;
+      continue;
     }
     if (arg == "--modal") {
       options.modal = true;

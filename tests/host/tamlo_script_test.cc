@@ -309,6 +309,24 @@ TEST_F(TamloScriptTest, AModalProgramIsDrivenInsideItsLoopAndCancelledAtTheEnd) 
   EXPECT_TRUE(Contains(run.out, "event 304 destroyed")) << run.out;
 }
 
+// The controller closes a modal program without asking once its loop has
+// ended, so the form is asked in the loop: a "No" keeps it running.
+TEST_F(TamloScriptTest, AModalProgramAsksBeforeItClosesAndNoKeepsItOpen) {
+  RunResult run = RunScript(R"(type edName unsaved
+answer No
+close
+expect dialog "Discard the changes?"
+expect window frmTestProgram
+expect edName Text unsaved
+answer Yes
+close
+expect dialog "Discard the changes?"
+)",
+                            {"--modal"});
+  EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_TRUE(Contains(run.out, "result code 1\n")) << run.out;
+}
+
 // The suite's own look-up windows, opened through the manager's service on
 // a site made by tamlo init: the script filters and picks a row of the pick
 // list, cancels it once, and cancels and then accepts the calculator; the

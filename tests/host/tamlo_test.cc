@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -45,10 +46,11 @@ class TamloTest : public testing::Test {
   }
   void TearDown() override { fs::remove_all(root_); }
 
-  void WriteStore(bool withWorkCenter, const std::string& profileType = "") {
+  void WriteStore(bool withWorkCenter, const std::string& profileType = "", const std::string& systemCodePage = "") {
     std::ofstream store(root_ / "registry.ini", std::ios::trunc);
     store << "[Software\\QRN\\Pellor]\nClientPath=" << (root_ / "client").string() << "\n";
     if (!profileType.empty()) store << "ProfileType=" << profileType << "\n";
+    if (!systemCodePage.empty()) store << "SystemCodePage=" << systemCodePage << "\n";
     if (withWorkCenter) {
       store << "[Software\\Classes]\nTamloWorkCenter.Manager=" << PELLOR_TEST_WORKCENTER << "\n";
     }
@@ -83,6 +85,48 @@ TEST_F(TamloTest, RunsAProgramModally) {
       << run.out;
 }
 
+// The test program hands back the condition it received; the host prints
+// that text converted from the program's code page. A condition that reached
+// the program as UTF-8 would come back garbled.
+TEST_F(TamloTest, TheConditionReachesTheProgramInItsCodePage) {
+  struct Case {
+    const char* codePage;
+    std::string condition;
+    int exitCode;
+    std::string expected;  // in stdout when the run succeeds, else in stderr
+  };
+  const Case cases[] = {
+      {"936", "MF002 LIKE '%沟通%'", 0, "result value condition [MF002 LIKE '%沟通%'] mode 0"},
+      {"950", "MF002 LIKE '%溝通%'", 0, "result value condition [MF002 LIKE '%溝通%'] mode 0"},
+      {"437", "MF002 LIKE '%沟通%'", 2,
+       "the condition \"MF002 LIKE '%沟通%'\" has characters that code page 437 lacks"},
+      {"936", "MF002 = '\xff'", 2, "has characters that code page 936 lacks"},
+  };
+  for (const Case& c : cases) {
+    WriteStore(true, "", c.codePage);
+    RunResult run = Run({"--program", "TESTPRG", "--user", "DS", "--condition", c.condition});
+    EXPECT_EQ(run.exitCode, c.exitCode) << c.codePage << " " << c.condition << "\n" << run.out << run.err;
+    const std::string& shown = c.exitCode == 0 ? run.out : run.err;
+    EXPECT_NE(shown.find(c.expected), std::string::npos) << c.codePage << "\n" << run.out << run.err;
+    if (c.exitCode != 0) {
+      EXPECT_EQ(Events(run.out), std::vector<int>{}) << run.out;
+    }
+  }
+}
+
+TEST_F(TamloTest, VersionAndTimings) {
+  RunResult version = Run({"--version"});
+  EXPECT_EQ(version.exitCode, 0) << version.err;
+  EXPECT_TRUE(std::regex_match(version.out, std::regex("tamlo [0-9]+\\.[0-9]+\\.[0-9]+\n"))) << version.out;
+
+  RunResult timed = Run({"--program", "TESTPRG", "--user", "DS", "--timings"});
+  EXPECT_EQ(timed.exitCode, 0) << timed.err;
+  EXPECT_TRUE(std::regex_search(
+      timed.err, std::regex("tamlo: timings initialize [0-9.]+ ms, shown [0-9.]+ ms, close [0-9.]+ ms\n")))
+      << timed.err;
+  EXPECT_EQ(Events(timed.out), (std::vector<int>{256, 272, 320, 304})) << timed.out;
+}
+
 TEST_F(TamloTest, FailuresHaveTheirOwnExitCodesAndSayWhatWentWrong) {
   struct Case {
     std::vector<std::string> args;
@@ -93,10 +137,9 @@ TEST_F(TamloTest, FailuresHaveTheirOwnExitCodesAndSayWhatWentWrong) {
       {{"--program", "NOSUCH"}, 3, "no libNOSUCHC.so in the package folders"},
       {{"--module", "/nonexistent/libX.so"}, 3, "module file /nonexistent/libX.so does not exist"},
       {{"--module", PELLOR_TEST_WORKCENTER}, 4, "exports no GetController"},
-      {{"--program", "PEVF07"},
+      {{"--program", "TESTPRG", "--user", "crash"},
        5,
-       "the program could not start: QRN DLL Internal Error :\nNot Assign \"frmRadicalClass\" "
-       "varible"},
+       "the program could not start: QRN DLL Internal Error :\nno start for crash"},
       {{"--program", "TESTPRG", "--user", "nobody"}, 6, "Initialize returned -1"},
       {{"--frobnicate"}, 2, "unknown option --frobnicate"},
       {{"--action"}, 2, "option --action needs a value"},

@@ -6,8 +6,8 @@
 //
 // What the form hands back as its return value tells the test what reached
 // it: the start condition, the start mode and the commands the host allowed.
-// A start-up array whose user ID is "nobody" is refused, so that the host's
-// handling of a refused start can be seen.
+// A start-up array whose user ID is "nobody" is refused, and one whose user ID
+// is "crash" raises, so that the host's handling of both can be seen.
 //
 // The form has what a script of the host needs to prove itself on: an edit,
 // a button asking a question in a message dialog, a button whose handler
@@ -117,6 +117,17 @@ class TfrmTestProgram : public pellor::TForm, public pevf::IProgramForm {
       if (onClose_) onClose_(this, programAction);
       action = static_cast<pellor::TCloseAction>(programAction);
     };
+    // A name typed as "unsaved" stands for changes a user would lose: closing
+    // asks first, and a "No" keeps the program open.
+    TCustomForm::OnCloseQuery = [this](pellor::TObject*, bool& canClose) {
+      if (edName_->Text() != "unsaved") return;
+      pellor::MessageDialogRequest request;
+      request.kind = pellor::DialogKind::kConfirmation;
+      request.text = "Discard the changes?";
+      request.buttons = {{"Yes", "Yes"}, {"No", "No"}};
+      request.defaultButton = "No";
+      canClose = pellor::CurrentPlatform().MessageDialog(request) == pellor::kModalYes;
+    };
     TCustomForm::OnDestroy = [this](pellor::TObject*) {
       destroying_ = true;
       if (onDestroy_) onDestroy_(this);
@@ -141,6 +152,7 @@ class TfrmTestProgram : public pellor::TForm, public pevf::IProgramForm {
     info_.companyID = pellor::VarToStr(params[1]);
     info_.programID = "TESTPRG";
     info_.programName = "Host test program";
+    if (info_.userID == "crash") throw pellor::Exception("QRN DLL Internal Error :\rno start for crash");
     return info_.userID != "nobody";
   }
 

@@ -13,8 +13,9 @@
 // handlers left: caHide hides the form, caMinimize minimises it, caNone keeps
 // it open, caFree frees it (so a program form, whose own close handler asks
 // for caFree, frees itself when the user closes it). Close() on a form that is
-// being shown modally only sets the modal result to kModalCancel; the modal
-// loop then ends and its owner decides what happens next.
+// being shown modally asks OnCloseQuery and, when the form may close, sets the
+// modal result to kModalCancel; the modal loop then ends and its owner runs
+// OnClose (a form that may not close keeps its loop running).
 #ifndef PEVF_ENTRY_PROGRAM_FORM_PROTOCOL_H_
 #define PEVF_ENTRY_PROGRAM_FORM_PROTOCOL_H_
 
@@ -99,7 +100,8 @@ class IProgramForm : public pellor::IModalWindow {
   virtual pellor::WindowHandle Handle() = 0;
   // Shows the form modally: shows it, runs the platform's modal loop until the
   // modal result is set, hides it again and returns the modal result. It does
-  // not run the close protocol; its caller does.
+  // not run OnClose; its caller does. A close asked for under the loop still
+  // asks the form's close query first (Close()).
   virtual int ShowModal() = 0;
   virtual bool ModalShowing() const = 0;
   // The close protocol (see the top of this file).

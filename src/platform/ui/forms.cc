@@ -563,11 +563,16 @@ bool TCustomForm::CloseQuery() {
 
 void TCustomForm::Close() {
   if (freed_ || Destroying()) return;
+  TComponentWatch self(this);
   if (modalShowing_) {
+    // A loop whose caller runs the close protocol afterwards closes without
+    // asking (a program form's controller does so), so the form is asked
+    // here, while it can still stay open; a full-protocol loop asks when the
+    // modal result arrives.
+    if (!closeOnModalResult_ && (!CloseQuery() || !self)) return;
     SetModalResult(kModalCancel);
     return;
   }
-  TComponentWatch self(this);
   if (!CloseQuery() || !self) return;
   TCloseAction action = caHide;
   DoClose(action);

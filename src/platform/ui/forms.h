@@ -36,10 +36,12 @@
 // protocol: OnCloseQuery may veto (the result goes back to 0 and the loop
 // goes on), OnClose may answer caNone (likewise) or caFree (the form is
 // released after the loop). Close() on a modal form sets ModalResult to
-// kModalCancel; on a modeless one it runs OnCloseQuery, then OnClose with
-// caHide, and acts on the action left: caHide hides, caMinimize minimises,
-// caFree releases, caNone keeps the form. Closing the application's main
-// form ends the application (Terminated) instead.
+// kModalCancel (in a loop without the close protocol, ExecuteModal(false),
+// only once OnCloseQuery has agreed); on a modeless one it runs
+// OnCloseQuery, then OnClose with caHide, and acts on the action left:
+// caHide hides, caMinimize minimises, caFree releases, caNone keeps the
+// form. Closing the application's main form ends the application
+// (Terminated) instead.
 //
 // Keys. A front end, or a script, hands a key to the form that has the input
 // (SendKeyDown / SendKeyPress / SendKeyUp, or PressKey and TypeText for both
@@ -243,6 +245,7 @@ class TCustomForm : public TWinControl, public IModalWindow {
   virtual int ShowModal();
   // ShowModal with or without the close protocol on the modal result (a
   // caller that runs the close protocol itself afterwards passes false).
+  // Either way, Close() under the loop asks CloseQuery before it ends it.
   int ExecuteModal(bool runCloseProtocol);
   virtual bool ModalShowing() const { return modalShowing_; }
   int ModalResult() const override { return modalResult_; }
