@@ -72,6 +72,36 @@ class LineParser {
     return stroke;
   }
 
+  // The keys held during a pointer action: "Ctrl", "Shift", "Alt" or
+  // several joined by "+" ("Ctrl+Shift"), case ignored.
+  KeyStroke Held(const std::string& word) const {
+    KeyStroke held;
+    size_t start = 0;
+    while (start <= word.size()) {
+      size_t plus = word.find('+', start);
+      std::string part = word.substr(start, plus == std::string::npos ? std::string::npos : plus - start);
+      if (pellor::SameText(part, "Ctrl")) {
+        held.ctrl = true;
+      } else if (pellor::SameText(part, "Shift")) {
+        held.shift = true;
+      } else if (pellor::SameText(part, "Alt")) {
+        held.alt = true;
+      } else {
+        Fail("'" + word + "' names no keys to hold (Ctrl, Shift, Alt, joined by +)");
+      }
+      if (plus == std::string::npos) break;
+      start = plus + 1;
+    }
+    return held;
+  }
+
+  // An optional last word of held keys at `index`, taken off the words.
+  void TakeHeld(std::vector<std::string>& words, size_t index, ScriptStep& step) const {
+    if (words.size() <= index) return;
+    step.held = Held(words[index]);
+    words.resize(index);
+  }
+
   int Index(const std::string& word, const char* what) const {
     int value = 0;
     if (!ParseIndex(word, value)) Fail(std::string(what) + " '" + word + "' is no number from 0");
@@ -92,37 +122,50 @@ class LineParser {
       step.kind = StepKind::kType;
       if (words.size() == 1) words.insert(words.begin(), "");
     } else if (command == "click") {
-      if (words.size() != 1 && words.size() != 3) Fail("usage: click NAME [X Y]");
+      if (words.size() != 1 && words.size() != 3 && words.size() != 4) Fail("usage: click NAME [X Y [KEYS]]");
       step.kind = StepKind::kClick;
-      if (words.size() == 3) {
+      if (words.size() >= 3) {
         step.col = Index(words[1], "x");
         step.row = Index(words[2], "y");
+        TakeHeld(words, 3, step);
       }
+    } else if (command == "press" || command == "move" || command == "release") {
+      CountIs(words, 3, 4, (command + " CONTROL X Y [KEYS]").c_str());
+      step.kind = command == "press" ? StepKind::kPress : command == "move" ? StepKind::kMove : StepKind::kRelease;
+      step.col = Index(words[1], "x");
+      step.row = Index(words[2], "y");
+      TakeHeld(words, 3, step);
     } else if (command == "focus") {
       CountIs(words, 1, 1, "focus CONTROL");
       step.kind = StepKind::kFocus;
-    } else if (command == "dblclick" || command == "rightclick" || command == "check" ||
-               command == "uncheck") {
+    } else if (command == "check" || command == "uncheck") {
+      if (words.size() != 1 && words.size() != 3) Fail("usage: " + command + " CONTROL | " + command + " GRID COL ROW");
+      step.kind = command == "check" ? StepKind::kCheck : StepKind::kUncheck;
+      if (words.size() == 3) {
+        step.col = Index(words[1], "column");
+        step.row = Index(words[2], "row");
+      }
+    } else if (command == "dblclick" || command == "rightclick") {
       CountIs(words, 1, 1, (command + " CONTROL").c_str());
-      step.kind = command == "dblclick"     ? StepKind::kDblClick
-                  : command == "rightclick" ? StepKind::kRightClick
-                  : command == "check"      ? StepKind::kCheck
-                                            : StepKind::kUncheck;
+      step.kind = command == "dblclick" ? StepKind::kDblClick : StepKind::kRightClick;
     } else if (command == "choose") {
-      CountIs(words, 2, 2, "choose CONTROL ITEM");
+      CountIs(words, 2, 3, "choose CONTROL ITEM [KEYS]");
       step.kind = StepKind::kChoose;
+      TakeHeld(words, 2, step);
     } else if (command == "page") {
       CountIs(words, 2, 2, "page PAGECONTROL PAGE");
       step.kind = StepKind::kPage;
     } else if (command == "cell") {
-      CountIs(words, 3, 3, "cell GRID COL ROW");
+      CountIs(words, 3, 4, "cell GRID COL ROW [KEYS]");
       step.kind = StepKind::kCell;
       step.col = Index(words[1], "column");
       step.row = Index(words[2], "row");
+      TakeHeld(words, 3, step);
     } else if (command == "row") {
-      CountIs(words, 2, 2, "row GRID ROW");
+      CountIs(words, 2, 3, "row GRID ROW [KEYS]");
       step.kind = StepKind::kRow;
       step.row = Index(words[1], "row");
+      TakeHeld(words, 2, step);
     } else if (command == "answer") {
       CountIs(words, 1, 1, "answer BUTTON");
       step.kind = StepKind::kAnswer;

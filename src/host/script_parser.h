@@ -10,22 +10,32 @@
 //                            "-", ".", ",", "Apps", "NumEnter" ...)
 //   type [CONTROL] TEXT      types TEXT into CONTROL (focusing it first) or
 //                            into the focused control; "\r" presses Enter
-//   click NAME [X Y]         clicks a control or a menu item; X Y: at that
-//                            point of the control's client area
+//   click NAME [X Y [KEYS]]  clicks a control or a menu item; X Y: at that
+//                            point of the control's client area, KEYS
+//                            held ("Ctrl", "Shift", "Alt", "Ctrl+Shift")
+//   press CONTROL X Y [KEYS]    the left button goes down at that client
+//                               point (the focus moves as a press moves it)
+//   move CONTROL X Y [KEYS]     the pointer moves to that client point (the
+//                               left button held after a press there)
+//   release CONTROL X Y [KEYS]  the left button comes up at that point
 //   dblclick CONTROL         double-clicks a control where it stands (a
 //                            grid on its current cell, a list on its item)
 //   rightclick CONTROL       right-clicks a control: its pop-up menu opens
-//   choose CONTROL ITEM      picks an item of a combo box, list box, radio
+//   choose CONTROL ITEM [KEYS]  picks an item of a combo box, list box, radio
 //                            group, list view, tree view or the current
 //                            cell's pick list: ITEM is the item's text, or
-//                            #N for the item at index N (from 0)
+//                            #N for the item at index N (from 0); KEYS
+//                            held in a list box (Ctrl, Shift)
 //   check CONTROL            ticks a check box (clicking it as often as
 //   uncheck CONTROL          it takes), a radio button or a tool button
+//   check GRID COL ROW       ticks a data grid's check-box cell by a
+//   uncheck GRID COL ROW     press on it
 //   focus CONTROL            moves the focus to a control
 //   page PAGECONTROL PAGE    clicks a tab: PAGE is a sheet's name or a tab index
-//   cell GRID COL ROW        makes a grid cell current (COL, ROW from 0,
-//                            fixed ones included)
-//   row GRID ROW             makes a grid row current, keeping the column
+//   cell GRID COL ROW [KEYS] makes a grid cell current (COL, ROW from 0,
+//                            fixed ones included); with KEYS, or in a data
+//                            grid, by a press on the cell with KEYS held
+//   row GRID ROW [KEYS]      makes a grid row current, keeping the column
 //   answer BUTTON            the answer of the next message dialog ("Yes", "OK" ...)
 //   popup ITEM               the choice in the next pop-up menu ("" dismisses it)
 //   close [WINDOW]           closes the window with the input (or that one)
@@ -65,6 +75,9 @@ enum class StepKind {
   kKey,
   kType,
   kClick,
+  kPress,
+  kMove,
+  kRelease,
   kDblClick,
   kRightClick,
   kChoose,
@@ -106,6 +119,7 @@ struct ScriptStep {
   std::vector<KeyStroke> keys;  // kKey
   int col = -1;                 // kCell, kExpectCell; a click's X
   int row = -1;                 // kCell, kRow, kExpectCell; a click's Y; kExpectBeeps' count
+  KeyStroke held;               // keys held in a pointer step (key 0)
 };
 
 struct Script {

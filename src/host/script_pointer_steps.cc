@@ -13,6 +13,7 @@
 #include "platform/classes/properties.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/comctrls_views.h"
+#include "platform/ui/db_grid.h"
 #include "platform/ui/extctrls.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/grids.h"
@@ -120,6 +121,10 @@ void ScriptRunner::RightClick(const ScriptStep& step) {
 void ScriptRunner::Choose(const ScriptStep& step) {
   pellor::TComponent& component = Resolve(step, step.words[0]);
   const std::string& word = step.words[1];
+  const pellor::TShiftState keys = HeldKeys(step);
+  if (!keys.Empty() && dynamic_cast<pellor::TCustomListBox*>(&component) == nullptr) {
+    Fail(step, NameOf(component) + " is a " + component.ClassName() + ": only a list box takes keys held while choosing");
+  }
   if (!ItemTexts(component).has_value()) {
     Fail(step, NameOf(component) + " is a " + component.ClassName() + ", which has no items to choose from");
   }
@@ -149,7 +154,7 @@ void ScriptRunner::Choose(const ScriptStep& step) {
     if (combo != nullptr) {
       combo->SelectItem(index);
     } else if (auto* list = dynamic_cast<pellor::TCustomListBox*>(&control)) {
-      list->ClickItem(index);
+      list->ClickItem(index, keys);
       verify = !list->MultiSelect();
     } else if (auto* group = dynamic_cast<pellor::TRadioGroup*>(&control)) {
       group->ClickItem(index);
@@ -176,6 +181,11 @@ void ScriptRunner::Choose(const ScriptStep& step) {
 void ScriptRunner::Check(const ScriptStep& step) {
   const bool wanted = step.kind == StepKind::kCheck;
   pellor::TComponent& component = Resolve(step, step.words[0]);
+  if (auto* grid = dynamic_cast<pellor::TCustomDBGrid*>(&component)) {
+    CheckGridCell(step, *grid);
+    return;
+  }
+  if (step.col >= 0) Fail(step, NameOf(component) + " is no data grid: it has no cells to check");
   auto* control = dynamic_cast<pellor::TControl*>(&component);
   std::function<bool()> isWanted;
   std::string noun;
@@ -204,6 +214,60 @@ void ScriptRunner::Check(const ScriptStep& step) {
   }
   Fail(step, NameOf(*control) + " did not become " + (wanted ? "checked" : "unchecked") + " in " +
                  std::to_string(kMostClicks) + " clicks");
+}
+
+// A press on the check-box cell, as often as it takes: a grid that cannot
+// change its data leaves the box as it is, and the script says so.
+void ScriptRunner::CheckGridCell(const ScriptStep& step, pellor::TCustomDBGrid& grid) {
+  const bool wanted = step.kind == StepKind::kCheck;
+  if (step.col < 0) Fail(step, NameOf(grid) + " is a data grid: say which cell (" + (wanted ? "check" : "uncheck") + " GRID COL ROW)");
+  CheckUsable(step, grid);
+  std::optional<bool> checked = grid.CellChecked(step.col, step.row);
+  if (!checked.has_value()) {
+    Fail(step, "cell (" + std::to_string(step.col) + ", " + std::to_string(step.row) + ") of " + NameOf(grid) +
+                   " shows no check box");
+  }
+  if (*checked == wanted) return;
+  const pellor::TRect rect = grid.CellRect(step.col, step.row);
+  const pellor::TPoint at{(rect.Left + rect.Right) / 2, (rect.Top + rect.Bottom) / 2};
+  pellor::TCustomForm* form = pellor::GetParentForm(&grid);
+  pellor::TComponentWatch watch(&grid);
+  Deliver([&] { form->ClickControlAt(&grid, at); });
+  if (!watch) return;
+  // The press made the row current: the cell is read where it is now.
+  const int row = grid.FixedRows() + grid.DataSet()->BrowseActiveRow() - grid.FirstRow();
+  if (grid.CellChecked(step.col, row) != wanted) {
+    Fail(step, "cell (" + std::to_string(step.col) + ", " + std::to_string(step.row) + ") of " + NameOf(grid) +
+                   " did not become " + (wanted ? "checked" : "unchecked"));
+  }
+}
+
+// The left button down, the pointer moving, the button up, at a point of
+// the control's client area, through the control's own pointer entries.
+void ScriptRunner::Pointer(const ScriptStep& step) {
+  pellor::TComponent& component = Resolve(step, step.words[0]);
+  auto* control = dynamic_cast<pellor::TControl*>(&component);
+  if (control == nullptr) Fail(step, NameOf(component) + " is a " + component.ClassName() + ", which has no client area");
+  CheckUsable(step, *control);
+  if (step.col >= control->Width() || step.row >= control->Height()) {
+    Fail(step, "(" + std::to_string(step.col) + ", " + std::to_string(step.row) + ") is outside " + NameOf(*control) +
+                   " (" + std::to_string(control->Width()) + " x " + std::to_string(control->Height()) + ")");
+  }
+  pellor::TShiftState shift = HeldKeys(step);
+  if (step.kind == StepKind::kPress) {
+    FocusByMouse(step, *control);
+    shift.Include(pellor::ssLeft);
+    pressedOn_ = control;
+    Deliver([&] { control->MouseDown(shift, step.col, step.row); });
+  } else if (step.kind == StepKind::kMove) {
+    if (pressedOn_ == control) shift.Include(pellor::ssLeft);
+    Deliver([&] { control->MouseMove(shift, step.col, step.row); });
+  } else {
+    if (pressedOn_ != control) Fail(step, "the button was not pressed on " + NameOf(*control));
+    shift.Include(pellor::ssLeft);
+    pressedOn_ = nullptr;
+    Deliver([&] { control->MouseUp(shift, step.col, step.row); });
+  }
 }
 
 }  // namespace tamlo

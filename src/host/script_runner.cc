@@ -7,6 +7,7 @@
 #include "platform/classes/properties.h"
 #include "platform/rtl/strutils.h"
 #include "platform/ui/comctrls_pages.h"
+#include "platform/ui/db_grid.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/grids.h"
 #include "platform/ui/menus.h"
@@ -42,6 +43,14 @@ pellor::TComponent* FindDeep(const pellor::TComponent& owner, std::string_view n
 }
 
 }  // namespace
+
+pellor::TShiftState HeldKeys(const ScriptStep& step) {
+  pellor::TShiftState keys;
+  if (step.held.shift) keys.Include(pellor::ssShift);
+  if (step.held.ctrl) keys.Include(pellor::ssCtrl);
+  if (step.held.alt) keys.Include(pellor::ssAlt);
+  return keys;
+}
 
 std::string NameOf(const pellor::TComponent& component) {
   return component.Name().empty() ? component.ClassName() : component.Name();
@@ -247,6 +256,9 @@ void ScriptRunner::Run(const ScriptStep& step) {
     case StepKind::kKey: Key(step); break;
     case StepKind::kType: Type(step); break;
     case StepKind::kClick: Click(step); break;
+    case StepKind::kPress:
+    case StepKind::kMove:
+    case StepKind::kRelease: Pointer(step); break;
     case StepKind::kDblClick: DblClick(step); break;
     case StepKind::kRightClick: RightClick(step); break;
     case StepKind::kChoose: Choose(step); break;
@@ -333,7 +345,7 @@ void ScriptRunner::Click(const ScriptStep& step) {
                      NameOf(control) + " (" + std::to_string(control.Width()) + " x " +
                      std::to_string(control.Height()) + ")");
     }
-    Deliver([&] { form->ClickControlAt(&control, pellor::TPoint{step.col, step.row}); });
+    Deliver([&] { form->ClickControlAt(&control, pellor::TPoint{step.col, step.row}, HeldKeys(step)); });
     return;
   }
   Deliver([&] { form->ClickControl(&control); });
@@ -374,6 +386,19 @@ void ScriptRunner::Cell(const ScriptStep& step) {
                    ".." + std::to_string(grid.RowCount() - 1) + ")");
   }
   CheckUsable(step, grid);
+  // A data grid's rows are its dataset's records, and keys change what a
+  // press does: both go the way of the mouse, a press on the cell's middle.
+  auto* dataGrid = dynamic_cast<pellor::TCustomDBGrid*>(&grid);
+  if (dataGrid != nullptr || !HeldKeys(step).Empty()) {
+    if (dataGrid != nullptr && dataGrid->BrowseRowOf(row) < 0) {
+      Fail(step, "row " + std::to_string(row) + " of " + NameOf(grid) + " shows no record");
+    }
+    const pellor::TRect rect = grid.CellRect(col, row);
+    pellor::TCustomForm* form = pellor::GetParentForm(&grid);
+    const pellor::TPoint at{(rect.Left + rect.Right) / 2, (rect.Top + rect.Bottom) / 2};
+    Deliver([&] { form->ClickControlAt(&grid, at, HeldKeys(step)); });
+    return;
+  }
   // A click on a cell gives the grid the focus first.
   if (grid.CanFocus() && grid.TabStop()) Focus(step, grid);
   Deliver([&] { grid.FocusCell(col, row); });

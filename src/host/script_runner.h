@@ -30,10 +30,12 @@
 #include "host/script_parser.h"
 #include "host/script_snapshot.h"
 #include "platform/ui/headless_platform.h"
+#include "platform/ui/keys.h"
 
 namespace pellor {
 class TComponent;
 class TControl;
+class TCustomDBGrid;
 class TCustomForm;
 }  // namespace pellor
 
@@ -50,6 +52,8 @@ class ScriptRunner;
 
 // A component as messages name it: its name, else its class name.
 std::string NameOf(const pellor::TComponent& component);
+// The keys a pointer step holds (ssShift, ssCtrl, ssAlt).
+pellor::TShiftState HeldKeys(const ScriptStep& step);
 
 // The headless platform of tamlo: it prints each message dialog on `out`
 // ("dialog (kind): text", the text as UTF-8), remembers it with the answer
@@ -113,6 +117,10 @@ class ScriptRunner {
   void RightClick(const ScriptStep& step);
   void Choose(const ScriptStep& step);
   void Check(const ScriptStep& step);
+  // check / uncheck GRID COL ROW: a press on a data grid's check-box cell.
+  void CheckGridCell(const ScriptStep& step, pellor::TCustomDBGrid& grid);
+  // press / move / release at a client point.
+  void Pointer(const ScriptStep& step);
   // Gives a control the focus the way a mouse press does: only a windowed
   // control with TabStop that can take it.
   void FocusByMouse(const ScriptStep& step, pellor::TControl& control);
@@ -139,6 +147,8 @@ class ScriptRunner {
   // How often each modal window was cancelled after the last step: one that
   // refuses every time would hold the loop forever.
   std::map<const pellor::IModalWindow*, int> cancelsAtEnd_;
+  // The control a `press` put the left button down on, until `release`.
+  const pellor::TControl* pressedOn_ = nullptr;
 };
 
 }  // namespace tamlo

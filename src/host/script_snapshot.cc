@@ -10,6 +10,7 @@
 #include "platform/ui/buttons.h"
 #include "platform/ui/comctrls_pages.h"
 #include "platform/ui/comctrls_views.h"
+#include "platform/ui/db_grid.h"
 #include "platform/ui/extctrls.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/grids.h"
@@ -118,7 +119,8 @@ std::string DescribeNodes(const pellor::TTreeView& view, int codePage) {
 void DescribeGrid(pellor::TCustomGrid& grid, int codePage, JsonObject& json) {
   json.Int("col", grid.Col()).Int("row", grid.Row());
   json.Int("colCount", grid.ColCount()).Int("rowCount", grid.RowCount());
-  if (!GridCellText(grid, 0, 0).has_value()) return;
+  // A data grid tells its records itself (DescribeDataGrid).
+  if (dynamic_cast<pellor::TCustomDBGrid*>(&grid) != nullptr || !GridCellText(grid, 0, 0).has_value()) return;
   std::vector<std::string> rows;
   for (int row = 0; row < grid.RowCount(); ++row) {
     std::vector<std::string> cells;
@@ -128,6 +130,64 @@ void DescribeGrid(pellor::TCustomGrid& grid, int codePage, JsonObject& json) {
     rows.push_back(JsonArray(cells));
   }
   json.Add("rows", JsonArray(rows));
+}
+
+// A data grid as it shows now: the grid paints itself (reading only the
+// rows in view, fetching nothing), and what each cell showed is told —
+// titles, then the records in view with their texts and colours.
+void DescribeDataGrid(pellor::TCustomDBGrid& grid, int codePage, JsonObject& json) {
+  pellor::TRecordingCanvas canvas;
+  grid.Paint(canvas);
+  const auto& painted = grid.Painted();
+  const int fixedCols = grid.FixedCols();
+  const int fixedRows = grid.FixedRows();
+  std::vector<std::string> titles;
+  if (fixedRows > 0) {
+    for (int col = fixedCols; col < grid.ColCount(); ++col) titles.push_back(ToUtf8(painted[0][col].text, codePage));
+  }
+  json.Add("titles", JsonTexts(titles));
+  pellor::TDataSet* dataSet = grid.DataSet();
+  const int active = dataSet != nullptr ? dataSet->BrowseActiveRow() : -1;
+  std::vector<std::string> records;
+  for (int row = fixedRows; row < fixedRows + grid.RecordRowsInView(); ++row) {
+    std::vector<std::string> cells;
+    std::vector<std::string> brushes;
+    std::vector<std::string> fonts;
+    for (int col = fixedCols; col < grid.ColCount(); ++col) {
+      const pellor::TCustomDBGrid::PaintedCell& cell = painted[row][col];
+      cells.push_back(JsonString(ToUtf8(cell.text, codePage)));
+      brushes.push_back(JsonString(pellor::ColorToString(cell.brush)));
+      fonts.push_back(JsonString(pellor::ColorToString(cell.font)));
+    }
+    const int browseRow = grid.BrowseRowOf(row);
+    JsonObject record;
+    record.Int("recNo", browseRow + 1).Bool("current", browseRow == active);
+    record.Add("cells", JsonArray(cells)).Add("brush", JsonArray(brushes)).Add("font", JsonArray(fonts));
+    records.push_back(record.Done());
+  }
+  json.Add("records", JsonArray(records));
+  json.Int("selectedCount", static_cast<long long>(grid.SelectedList().size()));
+}
+
+// The texts an owner-drawn page control drew on each tab, and which tab is
+// the active one.
+std::string DescribeDrawnTabs(pellor::TPageControl& pages, int codePage) {
+  pellor::TRecordingCanvas canvas;
+  pages.PaintTabs(canvas);
+  std::vector<std::string> tabs;
+  for (int tab = 0; tab < pages.TabCount(); ++tab) {
+    const pellor::TRect rect = pages.TabRect(tab);
+    std::string text;
+    for (const pellor::TCanvasCall& call : canvas.Calls()) {
+      const bool isText = call.op == pellor::TCanvasCall::kTextOut || call.op == pellor::TCanvasCall::kTextRect ||
+                          call.op == pellor::TCanvasCall::kDrawText;
+      if (isText && rect.Contains(call.point)) text += call.text;
+    }
+    JsonObject json;
+    json.Text("text", ToUtf8(text, codePage)).Bool("active", tab == pages.TabIndex());
+    tabs.push_back(json.Done());
+  }
+  return JsonArray(tabs);
 }
 
 std::string DescribeComponent(pellor::TComponent& component) {
@@ -171,6 +231,13 @@ std::string DescribeComponent(pellor::TComponent& component) {
     json.Add("items", JsonTexts(*ItemTexts(component)));
     json.Int("itemIndex", ChosenItem(component));
   }
+  if (auto* checks = dynamic_cast<const pellor::IItemChecks*>(&component)) {
+    std::vector<std::string> marks;
+    for (size_t i = 0; i < ItemTexts(component)->size(); ++i) {
+      marks.push_back(checks->ItemChecked(static_cast<int>(i)) ? "true" : "false");
+    }
+    json.Add("checks", JsonArray(marks));
+  }
   if (auto* view = dynamic_cast<pellor::TListView*>(&component)) {
     json.Add("listItems", DescribeListItems(*view, codePage));
   }
@@ -179,6 +246,7 @@ std::string DescribeComponent(pellor::TComponent& component) {
     json.Add("activePage",
              pages->ActivePage() != nullptr ? JsonString(pages->ActivePage()->Name()) : "null");
     json.Add("tabs", JsonTexts(TabCaptions(*pages)));
+    if (pages->OwnerDraw()) json.Add("drawnTabs", DescribeDrawnTabs(*pages, codePage));
   }
   if (auto* bar = dynamic_cast<pellor::TStatusBar*>(&component)) {
     json.Add("panels", JsonTexts(PanelTexts(*bar)));
@@ -188,6 +256,7 @@ std::string DescribeComponent(pellor::TComponent& component) {
   if (auto* grid = dynamic_cast<pellor::TCustomGrid*>(&component)) {
     DescribeGrid(*grid, codePage, json);
     json.Bool("editorMode", grid->EditorMode());
+    if (auto* dataGrid = dynamic_cast<pellor::TCustomDBGrid*>(grid)) DescribeDataGrid(*dataGrid, codePage, json);
   }
   if (control != nullptr) {
     json.Bool("visible", control->Visible()).Bool("enabled", control->Enabled());
@@ -319,6 +388,7 @@ std::string JsonString(std::string_view utf8) {
 
 std::optional<std::string> GridCellText(const pellor::TCustomGrid& grid, int col, int row) {
   if (auto* strings = dynamic_cast<const pellor::TStringGrid*>(&grid)) return strings->Cells(col, row);
+  if (auto* data = dynamic_cast<const pellor::TCustomDBGrid*>(&grid)) return data->CellText(col, row);
   return std::nullopt;
 }
 
@@ -405,6 +475,9 @@ std::optional<std::string> StateText(const pellor::TComponent& component, std::s
     if (std::optional<int> index = IndexedName(name, "Items"); index && *index < static_cast<int>(items->size())) {
       return (*items)[*index];
     }
+  }
+  if (auto* checks = dynamic_cast<const pellor::IItemChecks*>(&component)) {
+    if (std::optional<int> index = IndexedName(name, "Checked")) return truth(checks->ItemChecked(*index));
   }
   if (auto* bar = dynamic_cast<const pellor::TStatusBar*>(&component)) {
     std::vector<std::string> panels = PanelTexts(*bar);

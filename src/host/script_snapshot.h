@@ -58,6 +58,7 @@ int ChosenItem(const pellor::TComponent& component);
 //   Focused              True/False
 //   Col, Row             a grid's current cell
 //   ItemCount, Items[N]  the items (ItemTexts) and item N
+//   Checked[N]           whether item N of a check list is checked
 //   ItemText             the chosen item's text ("" for none)
 //   PanelCount, Panels[N]  a status bar's panels and the text of panel N
 //   TabCount, Tabs[N]    a page control's visible tabs and tab N's caption
@@ -77,8 +78,12 @@ struct ShownDialog {
 // visible forms, front first, each with every component it owns (name,
 // class, and where the class has them: caption and its accelerator (the
 // underlined letter), text, checked, state, down,
-// items and item index, list items, tree nodes, active page and tabs,
-// panels, grid cell and rows, visible, enabled, readOnly, focused, hint,
+// items and item index, a check list's checks, list items, tree nodes,
+// active page and tabs (an owner-drawn page control's drawnTabs: the text
+// drawn on each tab and whether it is active), panels, grid cell and rows
+// (a data grid's titles and records in view as painted now: recNo,
+// current, cells, brush and font colours; never a fetch), visible,
+// enabled, readOnly, focused, hint,
 // color, fontColor; an edit's selStart, selLength and modified, a combo
 // box's droppedDown, a grid's editorMode); dialogs are every dialog shown,
 // oldest first (kind, caption, text, buttons, default, answer); beeps how

@@ -151,6 +151,14 @@ void InitSite(const InitOptions& options, std::FILE* out) {
                             std::string(pellor::kLibrariesRegistryKey) + "] Dodezadavo.dll");
   }
 
+  // The numbered button pictures, found the same way.
+  std::string pictures = writer.Value(store, pellor::kLibrariesRegistryKey, "DuDovE5.dll",
+                                      modules + "libDuDovE5.so");
+  if (!pellor::FileExists(pictures)) {
+    writer.Say("note:", "no picture library " + pictures + " yet; build it or correct [" +
+                            std::string(pellor::kLibrariesRegistryKey) + "] DuDovE5.dll");
+  }
+
   // The client root and its profile.
   writer.Folder(clientRoot);
   for (const char* folder : {"Log/", "c_Data/", "MultiLanguage/CHS/"}) {

@@ -124,6 +124,30 @@ TEST(ScriptParserTest, KeysBeyondShortcutsClickPointsAndBeeps) {
   EXPECT_EQ(script.steps[2].row, 2);
 }
 
+// Keys held in pointer steps, a check of a grid cell, the pointer's press,
+// move and release.
+TEST(ScriptParserTest, HeldKeysGridChecksAndPointerSteps) {
+  Script script = ParseScript("row gdHead 2 ctrl\ncell gdHead 1 3 Ctrl+Shift\nchoose lbCity #1 Shift\n"
+                              "check gdHead 3 4\npress gdHead 10 20 Alt\nmove gdHead 11 21\nrelease gdHead 12 22\n"
+                              "click gdHead 5 6 Shift\n",
+                              "s.txt");
+  EXPECT_EQ(script.steps[0].held, (KeyStroke{0, false, true, false}));
+  EXPECT_EQ(script.steps[0].words, (std::vector<std::string>{"gdHead", "2"}));
+  EXPECT_EQ(script.steps[1].held, (KeyStroke{0, true, true, false}));
+  EXPECT_EQ(script.steps[2].held, (KeyStroke{0, true, false, false}));
+  EXPECT_EQ(script.steps[2].words.size(), 2u);
+  EXPECT_EQ(script.steps[3].kind, StepKind::kCheck);
+  EXPECT_EQ(script.steps[3].col, 3);
+  EXPECT_EQ(script.steps[3].row, 4);
+  EXPECT_EQ(script.steps[4].kind, StepKind::kPress);
+  EXPECT_EQ(script.steps[4].held, (KeyStroke{0, false, false, true}));
+  EXPECT_EQ(script.steps[5].kind, StepKind::kMove);
+  EXPECT_EQ(script.steps[5].col, 11);
+  EXPECT_EQ(script.steps[6].kind, StepKind::kRelease);
+  EXPECT_EQ(script.steps[6].row, 22);
+  EXPECT_EQ(script.steps[7].held, (KeyStroke{0, true, false, false}));
+}
+
 TEST(ScriptParserTest, ABadLineNamesFileLineAndProblem) {
   struct Case {
     std::string line;
@@ -133,8 +157,12 @@ TEST(ScriptParserTest, ABadLineNamesFileLineAndProblem) {
       {"frobnicate x", "s.txt:2: unknown step 'frobnicate'"},
       {"key F2 Hyper+Q", "s.txt:2: unknown key 'Hyper+Q'"},
       {"key", "s.txt:2: usage: key KEY..."},
-      {"click", "s.txt:2: usage: click NAME [X Y]"},
-      {"click edName 5", "s.txt:2: usage: click NAME [X Y]"},
+      {"click", "s.txt:2: usage: click NAME [X Y [KEYS]]"},
+      {"click edName 5", "s.txt:2: usage: click NAME [X Y [KEYS]]"},
+      {"click edName 5 6 Hyper", "s.txt:2: 'Hyper' names no keys to hold"},
+      {"row gdHead 2 Ctrl+Meta", "s.txt:2: 'Ctrl+Meta' names no keys to hold"},
+      {"press gdHead 5", "s.txt:2: usage: press CONTROL X Y [KEYS]"},
+      {"check gdHead 3", "s.txt:2: usage: check CONTROL | check GRID COL ROW"},
       {"key Ctrl+", "s.txt:2: unknown key 'Ctrl+'"},
       {"expect beeps many", "s.txt:2: beep count 'many' is no number from 0"},
       {"type a b c", "s.txt:2: usage: type [CONTROL] TEXT"},

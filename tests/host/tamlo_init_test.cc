@@ -73,6 +73,8 @@ TEST_F(TamloInitTest, MakesAWorkingSiteAndASecondRunChangesNothing) {
   EXPECT_EQ(store.ReadString("Software\\QRN\\Pellor", "ProfileType", ""), "0");
   EXPECT_EQ(store.ReadString("Software\\Libraries", "Dodezadavo.dll", ""),
             fs::path(PELLOR_MODULE_FILE).parent_path().string() + "/libDodezadavo.so");
+  EXPECT_EQ(store.ReadString("Software\\Libraries", "DuDovE5.dll", ""),
+            fs::path(PELLOR_MODULE_FILE).parent_path().string() + "/libDuDovE5.so");
   pellor::TIniFile client(site + "client/PellorC.ini");
   EXPECT_EQ(client.ReadString("Server Information", "ComputerName", ""), "127.0.0.1");
   EXPECT_EQ(client.ReadString("Server Information", "ServerPort", ""), "211");

@@ -271,7 +271,7 @@ TEST_F(TamloScriptTest, AFailedStepStopsTheScriptNamingFileAndLine) {
 TEST_F(TamloScriptTest, AScriptThatCannotBeReadRunsNothing) {
   RunResult run = RunScript("click btnHello\nclick\n");
   EXPECT_EQ(run.exitCode, 8);
-  EXPECT_EQ(run.err, "tamlo: s.txt:2: usage: click NAME [X Y]\n");
+  EXPECT_EQ(run.err, "tamlo: s.txt:2: usage: click NAME [X Y [KEYS]]\n");
   EXPECT_EQ(run.out, "") << "the program never started";
 
   run = tamlo_test::RunTamlo(root_ / "registry.ini", root_, {"--script", "missing.txt"});

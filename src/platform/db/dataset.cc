@@ -988,6 +988,15 @@ int TDataSet::BrowseRowCount() const {
   return InternalRowCount() + (state_ == dsInsert ? 1 : 0);
 }
 
+bool TDataSet::FetchBrowseRows(int count) {
+  if (state_ != dsBrowse) return false;
+  bool added = false;
+  while (InternalRowCount() < count && InternalFetchMore(false)) added = true;
+  // Rows fetched into an ordered view may have moved the current one.
+  if (added) RefreshPosition();
+  return added;
+}
+
 int TDataSet::BrowseActiveRow() const {
   if (!Active()) return -1;
   return state_ == dsInsert ? insertPos_ : cur_;

@@ -232,6 +232,11 @@ class TDataSet : public TComponent {
   int BrowseRowCount() const;
   // The row of the current record among those, -1 when there is none.
   int BrowseActiveRow() const;
+  // Fetches, packet by packet as navigation does, until `count` rows are in
+  // the browse view or none is left; the cursor stays and no event fires.
+  // Only while browsing (a pending insert keeps its place). True when rows
+  // were added: a grid asks for the rows it has room for.
+  bool FetchBrowseRows(int count);
   // Runs `read` with the fields reading row `row` (0 .. BrowseRowCount-1),
   // calculated fields included, without moving the cursor or firing events.
   void WithBrowseRow(int row, const std::function<void()>& read);

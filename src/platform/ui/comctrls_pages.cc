@@ -296,10 +296,62 @@ void TPageControl::SetMultiLine(bool multiLine) {
   Changed("MultiLine");
 }
 
+namespace {
+constexpr int kDefaultTabRow = 20;
+constexpr int kTabPadding = 12;
+}  // namespace
+
+TRect TPageControl::TabRect(int tabIndex) const {
+  const TTabSheet* page = PageForTab(tabIndex);
+  if (page == nullptr) return {};
+  const int row = tabHeight_ > 0 ? tabHeight_ : kDefaultTabRow;
+  auto width = [this](const TTabSheet& sheet) {
+    return tabWidth_ > 0 ? tabWidth_ : TCanvas::TextExtentOf(*Font(), sheet.Caption()).cx + kTabPadding;
+  };
+  int left = 0;
+  for (int i = 0; i < tabIndex; ++i) left += width(*PageForTab(i));
+  return Bounds(left, 0, width(*page), row);
+}
+
+int TPageControl::TabAtPos(TPoint point) const {
+  for (int i = 0; i < TabCount(); ++i) {
+    if (TabRect(i).Contains(point)) return i;
+  }
+  return -1;
+}
+
+TCanvas& TPageControl::Canvas() {
+  if (paintCanvas_ != nullptr) return *paintCanvas_;
+  if (!measureCanvas_) measureCanvas_ = std::make_unique<TRecordingCanvas>();
+  measureCanvas_->Font().Assign(*Font());
+  return *measureCanvas_;
+}
+
+void TPageControl::PaintTabs(TCanvas& canvas) {
+  paintCanvas_ = &canvas;
+  struct Restore {
+    TCanvas*& slot;
+    ~Restore() { slot = nullptr; }
+  } restore{paintCanvas_};
+  const int active = TabIndex();
+  for (int i = 0; i < TabCount(); ++i) {
+    const TRect rect = TabRect(i);
+    canvas.Font().Assign(*Font());
+    canvas.Brush().SetStyle(bsSolid);
+    canvas.Brush().SetColor(clBtnFace);
+    if (ownerDraw_) {
+      DrawTab(canvas, i, rect, i == active);
+      continue;
+    }
+    canvas.FillRect(rect);
+    canvas.DrawText(rect, PageForTab(i)->Caption(), dtCenter, dtVCenter);
+  }
+}
+
 void TPageControl::AlignControls() {
   // A tab row of TabHeight (20 when it follows the font), and a frame of 4
   // pixels round the page area.
-  const int row = tabHeight_ > 0 ? tabHeight_ : 20;
+  const int row = tabHeight_ > 0 ? tabHeight_ : kDefaultTabRow;
   const int top = row + 4;
   for (TTabSheet* page : pages_) {
     page->SetBounds(4, top, std::max(0, Width() - 8), std::max(0, Height() - top - 4));

@@ -5,6 +5,11 @@
 // other pages cannot take the focus. The tabs show the sheets whose
 // TabVisible is set, in page order; a tab index counts those only.
 //
+// The tab row sits at the top: tabs side by side from the left, each TabWidth
+// wide (else its caption's width + 12), the row TabHeight high (else 20).
+// Painting the row fills each tab and centres its caption, or, for an
+// owner-drawn control, leaves each tab to DrawTab.
+//
 // Activating a page by code (ActivePage, ActivePageIndex, TabIndex) fires no
 // events. What the user does — clicking a tab (SelectTab), Ctrl+Tab
 // (SelectNextPage) — asks OnChanging first, which may veto the change, and
@@ -14,6 +19,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "platform/ui/control.h"
@@ -109,6 +115,16 @@ class TPageControl : public TWinControl, public IKeyHandling {
   bool MultiLine() const { return multiLine_; }
   void SetMultiLine(bool multiLine);
 
+  // Visible tab `tabIndex`'s rectangle in client coordinates; empty for an
+  // index without a tab.
+  TRect TabRect(int tabIndex) const;
+  // The visible tab at a client point; -1 where there is none.
+  int TabAtPos(TPoint point) const;
+  // Paints the tab row (see the top of this file).
+  void PaintTabs(TCanvas& canvas);
+  // The canvas being painted on during PaintTabs, else one for measuring.
+  TCanvas& Canvas();
+
   // Ctrl+Tab / Ctrl+Page Down and Ctrl+Shift+Tab / Ctrl+Page Up change
   // pages; with the focus on the tabs Left and Right do too.
   void HandleKeyDown(uint16_t& key, TShiftState shift) override;
@@ -123,6 +139,9 @@ class TPageControl : public TWinControl, public IKeyHandling {
   virtual void Change();
   // The pages fill the area below the tab row.
   void AlignControls() override;
+  // Draws visible tab `tabIndex` of an owner-drawn control in `rect` (the
+  // tab's TabRect). The base draws nothing.
+  virtual void DrawTab(TCanvas& canvas, int tabIndex, const TRect& rect, bool active) {}
 
  private:
   friend class TTabSheet;
@@ -142,6 +161,8 @@ class TPageControl : public TWinControl, public IKeyHandling {
   int tabHeight_ = 0;
   int tabWidth_ = 0;
   bool multiLine_ = false;
+  TCanvas* paintCanvas_ = nullptr;
+  std::unique_ptr<TRecordingCanvas> measureCanvas_;
 };
 
 }  // namespace pellor

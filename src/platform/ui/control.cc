@@ -49,7 +49,10 @@ void TControl::DefineProperties(PropertyBuilder<TControl>& p) {
       .Reference("PopupMenu", &TControl::PopupMenu, &TControl::SetPopupMenu)
       .Event("OnClick", &TControl::OnClick)
       .Event("OnDblClick", &TControl::OnDblClick)
-      .Event("OnContextPopup", &TControl::OnContextPopup);
+      .Event("OnContextPopup", &TControl::OnContextPopup)
+      .Event("OnMouseDown", &TControl::OnMouseDown)
+      .Event("OnMouseMove", &TControl::OnMouseMove)
+      .Event("OnMouseUp", &TControl::OnMouseUp);
 }
 
 TControl::TControl(TComponent* owner)
@@ -218,6 +221,18 @@ void TControl::SetHelpContext(int helpContext) {
 
 void TControl::Click() {
   if (OnClick) OnClick(this);
+}
+
+void TControl::MouseDown(TShiftState shift, int x, int y) {
+  if (OnMouseDown) OnMouseDown(this, shift, x, y);
+}
+
+void TControl::MouseMove(TShiftState shift, int x, int y) {
+  if (OnMouseMove) OnMouseMove(this, shift, x, y);
+}
+
+void TControl::MouseUp(TShiftState shift, int x, int y) {
+  if (OnMouseUp) OnMouseUp(this, shift, x, y);
 }
 
 void TControl::SetPopupMenu(TPopupMenu* popupMenu) {

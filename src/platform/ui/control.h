@@ -55,6 +55,10 @@ using TKeyPressEvent = std::function<void(TObject* sender, char& key)>;
 // shown one of its own).
 using TContextPopupEvent = std::function<void(TObject* sender, TPoint mousePos, bool& handled)>;
 inline constexpr TPoint kKeyboardContextPos{-1, -1};
+// The pointer at a point of the sender's client area: ssLeft / ssRight /
+// ssMiddle in `shift` name the buttons down (for a press or release, the
+// button that changed), ssShift / ssCtrl / ssAlt the keys held.
+using TMouseEvent = std::function<void(TObject* sender, TShiftState shift, int x, int y)>;
 
 class TPopupMenu;
 class TWinControl;
@@ -148,10 +152,14 @@ class TControl : public TComponent {
 
   // Runs OnClick.
   virtual void Click();
-  // A press of a mouse button at a point of the client area. The base does
-  // nothing; controls that react to the pointer themselves (a grid makes
-  // the cell under it current) override it.
-  virtual void MouseDown(TShiftState shift, int x, int y) {}
+  // A press of a mouse button, a move of the pointer, a release, at a point
+  // of the client area. The base runs OnMouseDown / OnMouseMove /
+  // OnMouseUp; controls that react to the pointer themselves (a grid makes
+  // the cell under it current) override them and call the base for the
+  // event.
+  virtual void MouseDown(TShiftState shift, int x, int y);
+  virtual void MouseMove(TShiftState shift, int x, int y);
+  virtual void MouseUp(TShiftState shift, int x, int y);
   // A window message of the platform's own numbering sent to this control
   // (the look-up requests 1034 ... of the controls go to their form this
   // way). The base answers 0 and does nothing.
@@ -160,6 +168,9 @@ class TControl : public TComponent {
   TNotifyEvent OnClick;
   TNotifyEvent OnDblClick;
   TContextPopupEvent OnContextPopup;
+  TMouseEvent OnMouseDown;
+  TMouseEvent OnMouseMove;
+  TMouseEvent OnMouseUp;
 
  protected:
   // After the font changed, from whatever cause.

@@ -997,9 +997,9 @@ void TCustomForm::TypeText(std::string_view text) {
 
 void TCustomForm::ClickControl(TControl* control) { ClickAt(control, nullptr); }
 
-void TCustomForm::ClickControlAt(TControl* control, TPoint at) { ClickAt(control, &at); }
+void TCustomForm::ClickControlAt(TControl* control, TPoint at, TShiftState keys) { ClickAt(control, &at, keys); }
 
-void TCustomForm::ClickAt(TControl* control, const TPoint* at) {
+void TCustomForm::ClickAt(TControl* control, const TPoint* at, TShiftState keys) {
   CheckAcceptsInput();
   if (control == nullptr || control == this || !ContainsControl(control)) {
     throw EInvalidOperation("Control '" + (control != nullptr ? control->Name() : std::string()) +
@@ -1016,7 +1016,11 @@ void TCustomForm::ClickAt(TControl* control, const TPoint* at) {
     if (!watch || ActiveControl() != win) return;
   }
   if (at != nullptr) {
-    control->MouseDown(TShiftState{ssLeft}, at->X, at->Y);
+    TShiftState pressed = keys;
+    pressed.Include(ssLeft);
+    control->MouseDown(pressed, at->X, at->Y);
+    if (!watch) return;
+    control->MouseUp(pressed, at->X, at->Y);
     if (!watch) return;
   }
   control->Click();

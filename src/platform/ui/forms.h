@@ -305,9 +305,10 @@ class TCustomForm : public TWinControl, public IModalWindow {
   // disabled (itself or a parent), or the form takes no input.
   void ClickControl(TControl* control);
   // ClickControl at a point of the control's client area: the control hears
-  // the press there (MouseDown with ssLeft) after the focus moved, then the
-  // click runs.
-  void ClickControlAt(TControl* control, TPoint at);
+  // the press there (MouseDown with ssLeft and the `keys` held: ssShift,
+  // ssCtrl, ssAlt) after the focus moved, then the release (MouseUp), then
+  // the click runs.
+  void ClickControlAt(TControl* control, TPoint at, TShiftState keys = {});
   // A press of the user's right mouse button at `at`, in the client area of
   // `control` (this form or a control on it): the control hears the press
   // (MouseDown with ssRight), then, unless the press freed it, its context
@@ -379,7 +380,7 @@ class TCustomForm : public TWinControl, public IModalWindow {
   bool Accelerator(char letter);
   KeyRoute RouteKeyDown(uint16_t key, TShiftState shift);
   bool RouteKeyPress(TWinControl* target, char& key);
-  void ClickAt(TControl* control, const TPoint* at);
+  void ClickAt(TControl* control, const TPoint* at, TShiftState keys = {});
 
   TFormBorderStyle borderStyle_ = bsSizeable;
   TBorderIcons borderIcons_{biSystemMenu, biMinimize, biMaximize};

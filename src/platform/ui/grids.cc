@@ -53,7 +53,6 @@ void TCustomGrid::DefineProperties(PropertyBuilder<TCustomGrid>& p) {
       .Event("OnDrawCell", &TCustomGrid::OnDrawCell)
       .Event("OnGetEditText", &TCustomGrid::OnGetEditText)
       .Event("OnSetEditText", &TCustomGrid::OnSetEditText)
-      .Event("OnMouseDown", &TCustomGrid::OnMouseDown)
       .Event("OnMouseWheel", &TCustomGrid::OnMouseWheel);
 }
 
@@ -593,7 +592,7 @@ void TCustomGrid::MouseDown(TShiftState shift, int x, int y) {
   const bool left = shift.Contains(ssLeft) || !(shift.Contains(ssRight) || shift.Contains(ssMiddle));
   const TGridCoord cell = MouseCoord(x, y);
   if (left && cell.X >= 0 && !IsFixed(cell.X, cell.Y)) FocusCell(cell.X, cell.Y);
-  if (OnMouseDown) OnMouseDown(this, shift, x, y);
+  TWinControl::MouseDown(shift, x, y);
 }
 
 bool TCustomGrid::MouseWheel(TShiftState shift, int delta) {
@@ -658,6 +657,7 @@ void TCustomGrid::Paint(TCanvas& canvas) {
           canvas.Font().SetColor(clHighlightText);
         }
         canvas.Brush().SetColor(color);
+        PrepareCell(canvas, col, row, state);
         canvas.FillRect(rect);
         DrawCell(canvas, col, row, rect, state);
       }

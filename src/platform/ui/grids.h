@@ -99,8 +99,8 @@ using TDrawCellEvent =
 using TGetEditEvent = std::function<void(TObject* sender, int col, int row, std::string& value)>;
 using TSetEditEvent = std::function<void(TObject* sender, int col, int row, const std::string& value)>;
 // A mouse press (ssLeft / ssRight / ssMiddle in `shift` name the button) at
-// client coordinates.
-using TGridMouseEvent = std::function<void(TObject* sender, TShiftState shift, int x, int y)>;
+// client coordinates: the control's own mouse event.
+using TGridMouseEvent = TMouseEvent;
 // `delta` in the window system's units (120 per notch, positive away from
 // the user); setting `handled` keeps the grid from scrolling.
 using TGridMouseWheelEvent = std::function<void(TObject* sender, TShiftState shift, int delta, bool& handled)>;
@@ -201,7 +201,7 @@ class TCustomGrid : public TWinControl, public IKeyHandling {
   // highlight for the selection outside the editor, else Color), the cell is
   // filled and drawn (DrawCell) when DefaultDrawing, then OnDrawCell runs;
   // grid lines follow the options (fixed lines black, others silver).
-  void Paint(TCanvas& canvas);
+  virtual void Paint(TCanvas& canvas);
   // The canvas being painted on during Paint (OnDrawCell draws on it), else
   // a canvas for measuring text in the grid's font.
   TCanvas& Canvas();
@@ -228,7 +228,6 @@ class TCustomGrid : public TWinControl, public IKeyHandling {
   TDrawCellEvent OnDrawCell;
   TGetEditEvent OnGetEditText;
   TSetEditEvent OnSetEditText;
-  TGridMouseEvent OnMouseDown;
   TGridMouseWheelEvent OnMouseWheel;
 
  protected:
@@ -239,6 +238,11 @@ class TCustomGrid : public TWinControl, public IKeyHandling {
   virtual bool CanEditShow(int col, int row) const { return true; }
   // The edit mask of a cell's editor; none by default.
   virtual EditMask GetEditMask(int col, int row) const { return {}; }
+  // The cell's colours before it is filled: the canvas holds the grid's
+  // font and the colour Paint chose (fixed, highlight or Color); a grid with
+  // colours of its own (record colours, a cell-colour event) changes them
+  // here. Runs only with DefaultDrawing.
+  virtual void PrepareCell(TCanvas& canvas, int col, int row, TGridDrawState state) {}
   // Draws a cell's contents; the rectangle is already filled.
   virtual void DrawCell(TCanvas& canvas, int col, int row, const TRect& rect, TGridDrawState state) {}
   // The shape changed: rows inserted at / deleted from `index`, or the

@@ -1172,13 +1172,16 @@ void TCustomListBox::DefineProperties(PropertyBuilder<TCustomListBox>& p) {
       .Bool("Sorted", &TCustomListBox::Sorted, &TCustomListBox::SetSorted)
       .Enum("Style", kListBoxStyleInfo, &TCustomListBox::Style, &TCustomListBox::SetStyle)
       .Integer("ItemHeight", &TCustomListBox::ItemHeight, &TCustomListBox::SetItemHeight)
-      .Text("ImeName", &TCustomListBox::ImeName, &TCustomListBox::SetImeName);
+      .Text("ImeName", &TCustomListBox::ImeName, &TCustomListBox::SetImeName)
+      .Event("OnDrawItem", &TCustomListBox::OnDrawItem);
 }
 
 TCustomListBox::TCustomListBox(TComponent* owner) : TWinControl(owner) {
   SetBounds(0, 0, 121, 97);
   SetTabStop(true);
 }
+
+TCustomListBox::~TCustomListBox() = default;
 
 void TCustomListBox::CheckIndex(int index) const {
   if (index < 0 || index >= items_.Count()) throw IndexError(index);
@@ -1188,8 +1191,13 @@ void TCustomListBox::SortItems() {
   std::vector<int> order = SortOrder(items_);
   items_ = Reordered(items_, order);
   std::vector<bool> flags(order.size());
-  for (size_t i = 0; i < order.size(); ++i) flags[i] = selected_[order[i]];
+  std::vector<std::unique_ptr<TObject>> objects(order.size());
+  for (size_t i = 0; i < order.size(); ++i) {
+    flags[i] = selected_[order[i]];
+    objects[i] = std::move(objects_[order[i]]);
+  }
   selected_ = std::move(flags);
+  objects_ = std::move(objects);
   itemIndex_ = NewIndexOf(order, itemIndex_);
   anchor_ = NewIndexOf(order, anchor_);
 }
@@ -1199,7 +1207,9 @@ void TCustomListBox::SetItems(const TStringList& items) {
   const std::vector<bool> oldSelected = selected_;
   items_ = items;
   selected_.resize(items_.Count(), false);
+  objects_.resize(items_.Count());
   if (itemIndex_ >= items_.Count()) itemIndex_ = -1;
+  if (topIndex_ >= items_.Count()) topIndex_ = std::max(0, items_.Count() - 1);
   if (anchor_ >= items_.Count()) anchor_ = -1;
   if (sorted_) SortItems();
   Changed("Items");
@@ -1211,6 +1221,7 @@ int TCustomListBox::AddItem(const std::string& item) {
   const int pos = sorted_ ? SortedInsertPos(items_, item) : items_.Count();
   items_.Insert(pos, item);
   selected_.insert(selected_.begin() + pos, false);
+  objects_.insert(objects_.begin() + pos, nullptr);
   if (anchor_ >= pos) ++anchor_;
   Changed("Items");
   if (itemIndex_ >= pos) {
@@ -1225,6 +1236,8 @@ void TCustomListBox::DeleteItem(int index) {
   const bool wasSelected = Selected(index);
   items_.Delete(index);
   selected_.erase(selected_.begin() + index);
+  objects_.erase(objects_.begin() + index);
+  if (topIndex_ >= items_.Count()) topIndex_ = std::max(0, items_.Count() - 1);
   if (anchor_ == index) anchor_ = -1;
   if (anchor_ > index) --anchor_;
   Changed("Items");
@@ -1233,6 +1246,102 @@ void TCustomListBox::DeleteItem(int index) {
     Changed("ItemIndex");
   }
   if (wasSelected) Changed("Selected");
+}
+
+void TCustomListBox::MoveItem(int from, int to) {
+  CheckIndex(from);
+  CheckIndex(to);
+  if (from == to) return;
+  // The new order as SortItems takes it: position i holds old item order[i].
+  std::vector<int> order(items_.Count());
+  std::iota(order.begin(), order.end(), 0);
+  order.erase(order.begin() + from);
+  order.insert(order.begin() + to, from);
+  items_ = Reordered(items_, order);
+  std::vector<bool> flags(order.size());
+  std::vector<std::unique_ptr<TObject>> objects(order.size());
+  for (size_t i = 0; i < order.size(); ++i) {
+    flags[i] = selected_[order[i]];
+    objects[i] = std::move(objects_[order[i]]);
+  }
+  selected_ = std::move(flags);
+  objects_ = std::move(objects);
+  const int oldIndex = itemIndex_;
+  itemIndex_ = NewIndexOf(order, itemIndex_);
+  anchor_ = NewIndexOf(order, anchor_);
+  Changed("Items");
+  if (itemIndex_ != oldIndex) Changed("ItemIndex");
+}
+
+TObject* TCustomListBox::ItemObject(int index) const {
+  CheckIndex(index);
+  return objects_[index].get();
+}
+
+void TCustomListBox::SetItemObject(int index, std::unique_ptr<TObject> object) {
+  CheckIndex(index);
+  objects_[index] = std::move(object);
+}
+
+void TCustomListBox::SetTopIndex(int index) {
+  index = std::clamp(index, 0, std::max(0, items_.Count() - 1));
+  if (index == topIndex_) return;
+  topIndex_ = index;
+  Changed("TopIndex");
+}
+
+TRect TCustomListBox::ItemRect(int index) const {
+  CheckIndex(index);
+  return Bounds(0, (index - topIndex_) * itemHeight_, ClientWidth(), itemHeight_);
+}
+
+int TCustomListBox::ItemAtPos(TPoint point) const {
+  if (point.X < 0 || point.X >= ClientWidth() || point.Y < 0 || point.Y >= ClientHeight()) return -1;
+  const int index = topIndex_ + point.Y / itemHeight_;
+  return index < items_.Count() ? index : -1;
+}
+
+TCanvas& TCustomListBox::Canvas() {
+  if (paintCanvas_ != nullptr) return *paintCanvas_;
+  if (!measureCanvas_) measureCanvas_ = std::make_unique<TRecordingCanvas>();
+  measureCanvas_->Font().Assign(*Font());
+  return *measureCanvas_;
+}
+
+void TCustomListBox::Paint(TCanvas& canvas) {
+  paintCanvas_ = &canvas;
+  struct Restore {
+    TCanvas*& slot;
+    ~Restore() { slot = nullptr; }
+  } restore{paintCanvas_};
+  for (int index = topIndex_; index < items_.Count(); ++index) {
+    const TRect rect = ItemRect(index);
+    if (rect.Top >= ClientHeight()) break;
+    TOwnerDrawState state;
+    if (Selected(index)) state.Include(odSelected);
+    if (index == itemIndex_ && Focused(this)) state.Include(odFocused);
+    canvas.Font().Assign(*Font());
+    canvas.Brush().SetStyle(bsSolid);
+    canvas.Brush().SetColor(state.Contains(odSelected) ? clHighlight : Color());
+    if (state.Contains(odSelected)) canvas.Font().SetColor(clHighlightText);
+    canvas.FillRect(rect);
+    DrawItem(canvas, index, rect, state);
+  }
+}
+
+void TCustomListBox::DrawItem(TCanvas& canvas, int index, const TRect& rect, TOwnerDrawState state) {
+  if (style_ != lbStandard && OnDrawItem) {
+    OnDrawItem(this, index, rect, state);
+    return;
+  }
+  canvas.TextRect(rect, rect.Left + 2, rect.Top, items_[index]);
+}
+
+void TCustomListBox::MouseDown(TShiftState shift, int x, int y) {
+  const bool left = shift.Contains(ssLeft) || !(shift.Contains(ssRight) || shift.Contains(ssMiddle));
+  const int index = ItemAtPos({x, y});
+  if (left && index >= 0 && Enabled()) SelectItem(index, shift);
+  TWinControl::MouseDown(shift, x, y);
 }
 
 void TCustomListBox::SetItemIndex(int itemIndex) {
@@ -1333,6 +1442,11 @@ void TCustomListBox::SetImeName(const std::string& imeName) {
 void TCustomListBox::ClickItem(int index, TShiftState shift) {
   CheckIndex(index);
   if (!Enabled()) return;
+  SelectItem(index, shift);
+  TControl::Click();
+}
+
+void TCustomListBox::SelectItem(int index, TShiftState shift) {
   if (!multiSelect_) {
     SetItemIndex(index);
   } else {
@@ -1354,7 +1468,6 @@ void TCustomListBox::ClickItem(int index, TShiftState shift) {
     }
     if (selected_ != before) Changed("Selected");
   }
-  TControl::Click();
 }
 
 void TCustomListBox::MoveFocus(int index, TShiftState shift) {

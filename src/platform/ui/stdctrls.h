@@ -469,17 +469,52 @@ inline constexpr TEnumInfo kListBoxStyleInfo{"TListBoxStyle", kListBoxStyleNames
 // item has its own selected flag and ItemIndex is the item with the focus
 // rectangle. Selection changes made by the user fire OnClick; changes made by
 // code fire nothing. Selection changes are reported as "Selected".
+enum TOwnerDrawStateItem : uint8_t { odSelected, odFocused };
+using TOwnerDrawState = TSet<TOwnerDrawStateItem>;
+// Draws item `index` of a list in `rect` on the list's Canvas().
+using TDrawItemEvent = std::function<void(TObject* sender, int index, const TRect& rect, TOwnerDrawState state)>;
+
+// A list of lines to pick from. Items are ItemHeight pixels high from
+// TopIndex down. Each item may carry an object of the program's (a check
+// mark's state ...), which the list owns and which moves with its item when
+// items are sorted, moved, inserted before it or deleted.
 class TCustomListBox : public TWinControl, public IKeyHandling {
   PELLOR_CLASS(TCustomListBox);
 
  public:
   explicit TCustomListBox(TComponent* owner);
+  ~TCustomListBox() override;
 
   const TStringList& Items() const { return items_; }
-  // Keeps ItemIndex while in range and the flags of the items that remain.
+  // Keeps ItemIndex while in range and the flags and objects of the items
+  // that remain (by position: a converter rewriting the texts in place
+  // keeps them).
   void SetItems(const TStringList& items);
   int AddItem(const std::string& item);
   void DeleteItem(int index);  // EComponentError when out of range
+  // Moves item `from` to position `to`, with its selection and object
+  // (EComponentError when either is out of range).
+  void MoveItem(int from, int to);
+
+  // The object attached to an item (nullptr when none); EComponentError
+  // when out of range. Setting replaces (and frees) the one before.
+  TObject* ItemObject(int index) const;
+  void SetItemObject(int index, std::unique_ptr<TObject> object);
+
+  // ---- Geometry and drawing ---------------------------------------------------
+  // The first item in sight; clamped to 0..Count-1 (0 when empty).
+  int TopIndex() const { return topIndex_; }
+  void SetTopIndex(int index);
+  // The item's rectangle in client coordinates (items above TopIndex get
+  // negative tops); EComponentError when out of range.
+  TRect ItemRect(int index) const;
+  // The item at a client point; -1 where there is none.
+  int ItemAtPos(TPoint point) const;
+  // Paints the items in sight: each filled with the highlight (selected) or
+  // Color, then DrawItem. OnDrawItem draws on Canvas() meanwhile.
+  void Paint(TCanvas& canvas);
+  // The canvas being painted on during Paint, else one for measuring text.
+  TCanvas& Canvas();
   void ClearItems() { SetItems(TStringList()); }
   int Count() const { return items_.Count(); }
 
@@ -510,6 +545,11 @@ class TCustomListBox : public TWinControl, public IKeyHandling {
   // The user clicks item `index` with `shift` held (see ExtendedSelect);
   // OnClick runs. EComponentError when out of range.
   void ClickItem(int index, TShiftState shift = {});
+  // A left press on an item selects it as ClickItem does; the click event
+  // follows from the form's click path, not from here.
+  void MouseDown(TShiftState shift, int x, int y) override;
+
+  TDrawItemEvent OnDrawItem;
 
   // The control's reactions to the keys its OnKeyDown / OnKeyPress left.
   void HandleKeyDown(uint16_t& key, TShiftState shift) override;
@@ -522,9 +562,20 @@ class TCustomListBox : public TWinControl, public IKeyHandling {
   void CheckIndex(int index) const;
   void SortItems();
   void MoveFocus(int index, TShiftState shift);
+  void SelectItem(int index, TShiftState shift);
 
+ protected:
+  // Draws one item's contents in its filled rectangle: OnDrawItem for an
+  // owner-drawn list that has one, else the text at (left + 2, top).
+  virtual void DrawItem(TCanvas& canvas, int index, const TRect& rect, TOwnerDrawState state);
+
+ private:
   TTypeAhead typeAhead_;
   TStringList items_;
+  std::vector<std::unique_ptr<TObject>> objects_;  // one per item, null for none
+  int topIndex_ = 0;
+  TCanvas* paintCanvas_ = nullptr;
+  std::unique_ptr<TRecordingCanvas> measureCanvas_;
   std::vector<bool> selected_;  // used with MultiSelect only
   int itemIndex_ = -1;
   int anchor_ = -1;  // where a Shift range starts
@@ -534,6 +585,17 @@ class TCustomListBox : public TWinControl, public IKeyHandling {
   TListBoxStyle style_ = lbStandard;
   int itemHeight_ = 16;
   std::string imeName_;
+};
+
+// A list whose items carry check marks a user toggles: how a host reads the
+// marks without knowing the list's own class.
+class IItemChecks {
+ public:
+  // False for an index out of range.
+  virtual bool ItemChecked(int index) const = 0;
+
+ protected:
+  ~IItemChecks() = default;
 };
 
 class TListBox : public TCustomListBox {

@@ -1,0 +1,243 @@
+// libGRIDPRGC.so: a program module for the host's tests of the module's
+// grid, page control and check list. Built like a real program module (the
+// module framework's controller, GetController its only export), its form
+// holds the controls bound to cdsMain, which reads HRSMF through the real
+// application server ("ZEVUD01E.Class1" in tamlo's own process for a site on
+// 127.0.0.1), so that a script meets them as a user of a program would.
+//
+// The form: gdHead (a TFDBGrid over cdsMain, packets of 5 rows, ten rows in
+// view, MF004 as a check box "1;2", MF005 in the currency style,
+// multi-selection), btnSave (ApplyUpdates; lblSaved tells the errors),
+// pgHead (a TExtPageControl whose second tab is hidden), ListBox1 (a
+// TFCheckListBox of field names), and lblEvent, where the controls' events
+// (check, title click, pointer) land for a script to read.
+#include <string>
+
+#include "module/controls/ext_page_control.h"
+#include "module/controls/fcheck_list_box.h"
+#include "module/controls/fdb_grid.h"
+#include "module/entry/dll_controller.h"
+#include "module/entry/mt_controller.h"
+#include "module/entry/program_form_protocol.h"
+#include "platform/db/client_dataset.h"
+#include "platform/db/data_source.h"
+#include "platform/db/socket_connection.h"
+#include "platform/dispatch/dispatch.h"
+#include "platform/rtl/codepage.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/stdctrls.h"
+
+namespace {
+
+template <class T>
+T* Place(pellor::TComponent* owner, pellor::TWinControl* parent, const char* name, int left, int top, int width,
+         int height) {
+  T* control = pellor::TComponent::Create<T>(owner);
+  control->SetName(name);
+  control->SetParent(parent);
+  control->SetBounds(left, top, width, height);
+  return control;
+}
+
+pellor::TStringList Lines(std::initializer_list<const char*> utf8) {
+  pellor::TStringList lines;
+  for (const char* line : utf8) lines.Add(pellor::Cp936(line));
+  return lines;
+}
+
+class TfrmGridProgram : public pellor::TForm, public pevf::IProgramForm {
+  PELLOR_CLASS(TfrmGridProgram);
+
+ public:
+  explicit TfrmGridProgram(pellor::TComponent* owner) : TForm(owner) {
+    SetName("frmGridProgram");
+    TCustomForm::OnShow = [this](pellor::TObject*) {
+      OpenData();
+      if (onShow_) onShow_(this);
+    };
+    TCustomForm::OnHide = [this](pellor::TObject*) {
+      if (onHide_) onHide_(this);
+    };
+    TCustomForm::OnClose = [this](pellor::TObject*, pellor::TCloseAction& action) {
+      auto programAction = pevf::TCloseAction::caFree;
+      if (onClose_) onClose_(this, programAction);
+      action = static_cast<pellor::TCloseAction>(programAction);
+    };
+    TCustomForm::OnDestroy = [this](pellor::TObject*) {
+      destroying_ = true;
+      if (onDestroy_) onDestroy_(this);
+    };
+    onClose_ = [this](pevf::IProgramForm*, pevf::TCloseAction& action) {
+      action = pevf::TCloseAction::caFree;
+      resultCode_ = 1;
+    };
+    BuildControls();
+  }
+
+  static pevf::IProgramForm* Create() { return pellor::TCustomForm::CreateStandalone<TfrmGridProgram>(); }
+
+  bool Start(const pellor::Variant& params) override {
+    if (!params.IsArray() || params.Count() < 5) return false;
+    info_.userID = pellor::VarToStr(params[0]);
+    info_.companyID = pellor::VarToStr(params[1]);
+    info_.programID = "GRIDPRG";
+    info_.programName = "Grid test program";
+    return true;
+  }
+
+  std::string StartText() const override { return startText_; }
+  void SetStartText(const std::string& text) override { startText_ = text; }
+  pellor::Variant StartTextExtra() const override { return {}; }
+  void SetStartTextExtra(const pellor::Variant&) override {}
+  pellor::Variant StartData() const override { return {}; }
+  void SetStartData(const pellor::Variant&) override {}
+  uint8_t StartMode() const override { return startMode_; }
+  void SetStartMode(uint8_t mode) override { startMode_ = mode; }
+  uint16_t HostCommandMask() const override { return hostCommandMask_; }
+  void SetHostCommandMask(uint16_t mask) override { hostCommandMask_ = mask; }
+  void RefreshCommandStates() override {}
+  pellor::Variant ReturnValue() const override { return {}; }
+  int32_t ResultCode() const override { return resultCode_; }
+  void SetModuleFileName(const std::string&) override {}
+  std::string HostText() const override { return ""; }
+  void SetWorkCenter(const pellor::Variant&) override {}
+  pevf::TProgramInfo ProgramInfo() const override { return info_; }
+
+  bool Visible() const override { return TForm::Visible(); }
+  void SetVisible(bool visible) override { TForm::SetVisible(visible); }
+  void RestoreIfMinimized() override {
+    if (WindowState() == pellor::wsMinimized) SetWindowState(pellor::wsNormal);
+  }
+  void BringToFront() override { TForm::BringToFront(); }
+  pellor::WindowHandle Handle() override { return TForm::Handle(); }
+  int ShowModal() override { return ExecuteModal(false); }
+  bool ModalShowing() const override { return TForm::ModalShowing(); }
+  void Close() override { TForm::Close(); }
+  void Free() override {
+    destroying_ = true;
+    TForm::Free();
+  }
+  bool Destroying() const override { return destroying_; }
+  int ModalResult() const override { return TForm::ModalResult(); }
+  void SetModalResult(int result) override { TForm::SetModalResult(result); }
+  std::string ModalWindowName() const override { return TForm::ModalWindowName(); }
+  bool ModalWindowIs(std::string_view key) const override { return TForm::ModalWindowIs(key); }
+  bool ConfirmModalEnd() override { return TForm::ConfirmModalEnd(); }
+
+  pevf::TFormNotifyEvent OnShow() const override { return onShow_; }
+  void SetOnShow(pevf::TFormNotifyEvent handler) override { onShow_ = std::move(handler); }
+  pevf::TFormNotifyEvent OnHide() const override { return onHide_; }
+  void SetOnHide(pevf::TFormNotifyEvent handler) override { onHide_ = std::move(handler); }
+  pevf::TFormCloseEvent OnClose() const override { return onClose_; }
+  void SetOnClose(pevf::TFormCloseEvent handler) override { onClose_ = std::move(handler); }
+  pevf::TFormNotifyEvent OnDestroy() const override { return onDestroy_; }
+  void SetOnDestroy(pevf::TFormNotifyEvent handler) override { onDestroy_ = std::move(handler); }
+
+ private:
+  void BuildControls() {
+    SetBounds(0, 0, 800, 600);
+    SetCaption(pellor::Cp936("网格测试"));
+    connection_ = pellor::TComponent::Create<pellor::TSocketConnection>(this);
+    connection_->SetName("MIDAS");
+    connection_->SetAddress("127.0.0.1");
+    connection_->SetServerName("ZEVUD01E.Class1");
+    cdsMain_ = pellor::TComponent::Create<pellor::TClientDataSet>(this);
+    cdsMain_->SetName("cdsMain");
+    cdsMain_->SetProviderName("pvdMain");
+    cdsMain_->SetRemoteServer(connection_);
+    cdsMain_->SetPacketRecords(5);
+    auto* dsMain = pellor::TComponent::Create<pellor::TDataSource>(this);
+    dsMain->SetName("dsMain");
+    dsMain->SetDataSet(cdsMain_);
+
+    lblEvent_ = Place<pellor::TLabel>(this, this, "lblEvent", 8, 8, 400, 20);
+    auto* save = Place<pellor::TButton>(this, this, "btnSave", 420, 8, 80, 24);
+    save->SetCaption(pellor::Cp936("保存"));
+    save->OnClick = [this](pellor::TObject*) {
+      lblSaved_->SetCaption("errors " + std::to_string(cdsMain_->ApplyUpdates(0)));
+    };
+    lblSaved_ = Place<pellor::TLabel>(this, this, "lblSaved", 510, 8, 200, 20);
+
+    grid_ = Place<pevf::TFDBGrid>(this, this, "gdHead", 8, 40, 500, 11 * 25);
+    grid_->SetSelected(Lines({"MF001\t6\t编号", "MF002\t12\t名称", "MF004\t4\t类别", "MF005\t8\t及格分"}));
+    grid_->SetControlType(Lines({"MF004;CheckBox;1;2"}));
+    grid_->SetDBOptions(grid_->DBOptions() + pellor::TDBGridOptions{pellor::dgMultiSelect});
+    grid_->SetTitleButtons(true);
+    grid_->CHNCurrencyFields().SetEnabled(true);
+    grid_->CHNCurrencyFields().SetCurrencyNames("MF005=0");
+    grid_->SetDataSource(dsMain);
+    grid_->OnTitleButtonClick = [this](pellor::TObject*, const std::string& field) { Show("title " + field); };
+    grid_->OnMouseMove = [this](pellor::TObject*, pellor::TShiftState shift, int x, int y) {
+      Show("move " + std::to_string(x) + "," + std::to_string(y) + (shift.Contains(pellor::ssLeft) ? " pressed" : ""));
+    };
+    grid_->OnCalcCellColors = [](pellor::TObject*, pellor::TField* field, pellor::TGridDrawState, bool,
+                                 pellor::TFont& font, pellor::TBrush&) {
+      if (field->FieldName() == "MF002" && field->DataSet()->FieldByName("MF005")->AsFloat() >= 75) {
+        font.SetColor(pellor::clRed);
+      }
+    };
+
+    auto* pages = Place<pevf::TExtPageControl>(this, this, "pgHead", 8, 330, 500, 200);
+    for (const char* caption : {"明细", "隐藏", "浏览"}) {
+      auto* sheet = pellor::TComponent::Create<pellor::TTabSheet>(this);
+      sheet->SetCaption(pellor::Cp936(caption));
+      sheet->SetPageControl(pages);
+    }
+    pages->Pages(0)->SetName("tbsHead1");
+    pages->Pages(1)->SetName("tbsHidden");
+    pages->Pages(2)->SetName("tbsBrowse");
+    pages->Pages(1)->SetTabVisible(false);
+    pages->SetActivePage(pages->Pages(0));
+
+    auto* fields = Place<pevf::TFCheckListBox>(this, this, "ListBox1", 520, 40, 200, 150);
+    fields->SetItems(Lines({"MF001", "MF002", "MF004", "MF005"}));
+    fields->OnCheck = [this, fields](pellor::TObject*, int index) {
+      Show("check " + fields->Items()[index] + (fields->ItemChecked(index) ? " on" : " off"));
+    };
+  }
+
+  // Connects as the evaluation-factor program would and asks for every
+  // factor of the company, by number and category.
+  void OpenData() {
+    try {
+      pellor::Variant server = connection_->GetServer();
+      pellor::VarArgs connect{
+          pellor::Variant::ArrayOf({"PEVF07", info_.userID, info_.companyID, "", true, "N"})};
+      pellor::DispatchInvoke(server, "Connect", connect);
+      cdsMain_->DataRequest(pellor::Variant::ArrayOf({"1 = 1", "MF001, MF004"}));
+      cdsMain_->Open();
+    } catch (const std::exception& error) {
+      Show(std::string("open failed: ") + error.what());
+    }
+  }
+
+  void Show(const std::string& text) { lblEvent_->SetCaption(text); }
+
+  std::string startText_;
+  uint8_t startMode_ = 0;
+  uint16_t hostCommandMask_ = pevf::kCommandsAll;
+  int32_t resultCode_ = 0;
+  pevf::TProgramInfo info_;
+  bool destroying_ = false;
+  pellor::TSocketConnection* connection_ = nullptr;
+  pellor::TClientDataSet* cdsMain_ = nullptr;
+  pevf::TFDBGrid* grid_ = nullptr;
+  pellor::TLabel* lblEvent_ = nullptr;
+  pellor::TLabel* lblSaved_ = nullptr;
+  pevf::TFormNotifyEvent onShow_;
+  pevf::TFormNotifyEvent onHide_;
+  pevf::TFormCloseEvent onClose_;
+  pevf::TFormNotifyEvent onDestroy_;
+};
+
+PELLOR_DEFINE_CLASS(TfrmGridProgram, pellor::TForm);
+
+struct RegisterFormClass {
+  RegisterFormClass() { pevf::frmRadicalClass = &TfrmGridProgram::Create; }
+} registerFormClass;
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) pevf::TDLLBaseController* GetController() {
+  return pevf::CreateDLLController();
+}
