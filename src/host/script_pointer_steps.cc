@@ -20,6 +20,7 @@
 #include "platform/ui/menus.h"
 #include "platform/ui/stdctrls.h"
 #include "platform/ui/toolbar.h"
+#include "platform/ui/user_state.h"
 
 namespace tamlo {
 namespace {
@@ -158,6 +159,9 @@ void ScriptRunner::Choose(const ScriptStep& step) {
       verify = !list->MultiSelect();
     } else if (auto* group = dynamic_cast<pellor::TRadioGroup*>(&control)) {
       group->ClickItem(index);
+    } else if (auto* choice = dynamic_cast<pellor::IItemChoice*>(&control)) {
+      // A group built of buttons of its own: the button of the item is clicked.
+      choice->ClickChoice(index);
     } else if (auto* view = dynamic_cast<pellor::TListView*>(&control)) {
       view->SetSelected(view->Items().Item(index));
     } else if (auto* tree = dynamic_cast<pellor::TTreeView*>(&control)) {

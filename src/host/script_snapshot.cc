@@ -1,11 +1,10 @@
 #include "host/script_snapshot.h"
 
+#include <charconv>
 #include <cstdio>
 
-#include "platform/rtl/codepage.h"
-#include <charconv>
-
 #include "platform/classes/properties.h"
+#include "platform/rtl/codepage.h"
 #include "platform/rtl/strutils.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/comctrls_pages.h"
@@ -18,6 +17,7 @@
 #include "platform/ui/statusbar.h"
 #include "platform/ui/stdctrls.h"
 #include "platform/ui/toolbar.h"
+#include "platform/ui/user_state.h"
 
 namespace tamlo {
 namespace {
@@ -199,6 +199,12 @@ std::string DescribeComponent(pellor::TComponent& component) {
   if (control != nullptr && control->Parent() != nullptr) {
     json.Text("parent", control->Parent()->Name());
   }
+  // A part of a compound control (an editor's label, a panel's edits) is
+  // owned by that control rather than by the window.
+  if (component.Owner() != nullptr && dynamic_cast<pellor::TCustomForm*>(component.Owner()) == nullptr) {
+    const pellor::TComponent& owner = *component.Owner();
+    json.Text("owner", owner.Name().empty() ? owner.ClassName() : owner.Name());
+  }
   if (Published(component, "Caption")) {
     const std::string caption = pellor::GetPropText(component, "Caption");
     json.Text("caption", ToUtf8(caption, codePage));
@@ -227,7 +233,8 @@ std::string DescribeComponent(pellor::TComponent& component) {
   if (Published(component, "Down")) json.Bool("down", pellor::GetPropValue(component, "Down").AsBoolean());
   if (dynamic_cast<pellor::TCustomComboBox*>(&component) != nullptr ||
       dynamic_cast<pellor::TCustomListBox*>(&component) != nullptr ||
-      dynamic_cast<pellor::TRadioGroup*>(&component) != nullptr) {
+      dynamic_cast<pellor::TRadioGroup*>(&component) != nullptr ||
+      dynamic_cast<pellor::IItemChoice*>(&component) != nullptr) {
     json.Add("items", JsonTexts(*ItemTexts(component)));
     json.Int("itemIndex", ChosenItem(component));
   }
@@ -240,6 +247,19 @@ std::string DescribeComponent(pellor::TComponent& component) {
   }
   if (auto* view = dynamic_cast<pellor::TListView*>(&component)) {
     json.Add("listItems", DescribeListItems(*view, codePage));
+  }
+  if (auto* state = dynamic_cast<pellor::IUserState*>(&component)) {
+    JsonObject entries;
+    for (const pellor::IUserState::Entry& entry : state->UserState()) {
+      std::vector<std::string> texts;
+      for (const std::string& text : entry.texts) texts.push_back(ToUtf8(text, codePage));
+      if (entry.isList) {
+        entries.Add(entry.name, JsonTexts(texts));
+      } else {
+        entries.Text(entry.name, texts.empty() ? "" : texts.front());
+      }
+    }
+    json.Add("userState", entries.Done());
   }
   if (auto* tree = dynamic_cast<pellor::TTreeView*>(&component)) json.Add("nodes", DescribeNodes(*tree, codePage));
   if (auto* pages = dynamic_cast<pellor::TPageControl*>(&component)) {
@@ -403,6 +423,9 @@ std::optional<std::vector<std::string>> ItemTexts(const pellor::TComponent& comp
   if (auto* group = dynamic_cast<const pellor::TRadioGroup*>(&component)) {
     return Utf8Lines(group->Items(), codePage);
   }
+  if (auto* choice = dynamic_cast<const pellor::IItemChoice*>(&component)) {
+    return Utf8Lines(choice->ChoiceItems(), codePage);
+  }
   std::vector<std::string> texts;
   if (auto* view = dynamic_cast<const pellor::TListView*>(&component)) {
     for (int i = 0; i < view->Items().Count(); ++i) texts.push_back(ToUtf8(view->Items().Item(i)->Caption(), codePage));
@@ -429,6 +452,7 @@ int ChosenItem(const pellor::TComponent& component) {
   if (auto* combo = dynamic_cast<const pellor::TCustomComboBox*>(&component)) return combo->ItemIndex();
   if (auto* list = dynamic_cast<const pellor::TCustomListBox*>(&component)) return list->ItemIndex();
   if (auto* group = dynamic_cast<const pellor::TRadioGroup*>(&component)) return group->ItemIndex();
+  if (auto* choice = dynamic_cast<const pellor::IItemChoice*>(&component)) return choice->ChoiceIndex();
   if (auto* view = dynamic_cast<const pellor::TListView*>(&component)) {
     return view->Selected() != nullptr ? view->Selected()->Index() : -1;
   }
@@ -452,6 +476,12 @@ std::optional<std::string> StateText(const pellor::TComponent& component, std::s
     return pellor::Focused(control) ? "True" : "False";
   }
   auto truth = [](bool value) { return std::string(value ? "True" : "False"); };
+  // What an edit or a combo box shows, also where no published Text holds
+  // it (a data-aware one shows its field).
+  if (pellor::SameText(name, "Text") && (dynamic_cast<const pellor::TCustomEdit*>(&component) != nullptr ||
+                                         dynamic_cast<const pellor::TCustomComboBox*>(&component) != nullptr)) {
+    return ToUtf8(static_cast<const pellor::TControl&>(component).Text(), CodePageOf(component));
+  }
   if (auto* edit = dynamic_cast<const pellor::TCustomEdit*>(&component)) {
     if (pellor::SameText(name, "SelStart")) return std::to_string(edit->SelStart());
     if (pellor::SameText(name, "SelLength")) return std::to_string(edit->SelLength());
@@ -484,6 +514,20 @@ std::optional<std::string> StateText(const pellor::TComponent& component, std::s
     if (pellor::SameText(name, "PanelCount")) return std::to_string(panels.size());
     if (std::optional<int> index = IndexedName(name, "Panels"); index && *index < static_cast<int>(panels.size())) {
       return panels[*index];
+    }
+  }
+  if (auto* state = dynamic_cast<const pellor::IUserState*>(&component)) {
+    for (const pellor::IUserState::Entry& entry : state->UserState()) {
+      const int codePage = CodePageOf(component);
+      if (!entry.isList && pellor::SameText(name, entry.name)) {
+        return entry.texts.empty() ? std::string() : ToUtf8(entry.texts.front(), codePage);
+      }
+      if (!entry.isList) continue;
+      if (pellor::SameText(name, entry.name + "Count")) return std::to_string(entry.texts.size());
+      if (std::optional<int> index = IndexedName(name, entry.name);
+          index && *index < static_cast<int>(entry.texts.size())) {
+        return ToUtf8(entry.texts[*index], codePage);
+      }
     }
   }
   if (auto* pages = dynamic_cast<const pellor::TPageControl*>(&component)) {

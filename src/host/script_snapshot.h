@@ -62,10 +62,15 @@ int ChosenItem(const pellor::TComponent& component);
 //   ItemText             the chosen item's text ("" for none)
 //   PanelCount, Panels[N]  a status bar's panels and the text of panel N
 //   TabCount, Tabs[N]    a page control's visible tabs and tab N's caption
+//   Text                 what an edit or a combo box shows (also a
+//                        data-aware one, which publishes no Text)
 //   SelStart, SelLength  the caret and selection of an edit or a combo box's
 //                        edit part, in bytes of the control's code page
 //   Modified             whether the user changed an edit's text
 //   DroppedDown          whether a combo box's list is open
+//   NAME, NAMECount, NAME[N]  an entry of a compound control's IUserState
+//                        (user_state.h): a select panel's Style, Choice,
+//                        FromText, ToText, and its List
 std::optional<std::string> StateText(const pellor::TComponent& component, std::string_view name);
 
 // A message dialog the program showed, with the answer it got.
@@ -85,7 +90,8 @@ struct ShownDialog {
 // current, cells, brush and font colours; never a fetch), visible,
 // enabled, readOnly, focused, hint,
 // color, fontColor; an edit's selStart, selLength and modified, a combo
-// box's droppedDown, a grid's editorMode); dialogs are every dialog shown,
+// box's droppedDown, a grid's editorMode; the owner of a part of a compound
+// control, and a compound control's userState); dialogs are every dialog shown,
 // oldest first (kind, caption, text, buttons, default, answer); beeps how
 // often the program beeped. Ends with a line break.
 std::string SnapshotJson(const std::vector<ShownDialog>& dialogs, int beeps);

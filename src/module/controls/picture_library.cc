@@ -84,4 +84,23 @@ bool LoadBmp(int id, pellor::TBitmap& target) {
   return true;
 }
 
+namespace {
+
+class TSuitePictureLibrary : public IPictureLibrary {
+ public:
+  int GetMaxBmpID() override { return pevf::GetMaxBmpID(); }
+  bool LoadBmp(int id, pellor::TBitmap& target) override { return pevf::LoadBmp(id, target); }
+};
+
+IPictureLibrary* override_ = nullptr;
+
+}  // namespace
+
+IPictureLibrary& PictureLibrary() {
+  static TSuitePictureLibrary suite;
+  return override_ != nullptr ? *override_ : suite;
+}
+
+void SetPictureLibrary(IPictureLibrary* library) { override_ = library; }
+
 }  // namespace pevf

@@ -22,6 +22,23 @@ int GetMaxBmpID();
 // without width or height.
 bool LoadBmp(int id, pellor::TBitmap& target);
 
+// The pictures as the glyph buttons reach them: the suite's library above,
+// unless a caller (a test) puts another in its place.
+class IPictureLibrary {
+ public:
+  virtual ~IPictureLibrary() = default;
+  virtual int GetMaxBmpID() = 0;
+  // False when there is no such picture or it cannot be read.
+  virtual bool LoadBmp(int id, pellor::TBitmap& target) = 0;
+};
+
+// The library of this process: the one set by SetPictureLibrary, else the
+// suite's.
+IPictureLibrary& PictureLibrary();
+// Puts `library` in place of the suite's (nullptr goes back to it); the
+// caller keeps it alive while it is set.
+void SetPictureLibrary(IPictureLibrary* library);
+
 }  // namespace pevf
 
 #endif  // PEVF_CONTROLS_PICTURE_LIBRARY_H_

@@ -103,9 +103,12 @@ class TControl : public TComponent {
   virtual void SetEnabled(bool enabled);
 
   const std::string& Caption() const { return caption_; }
-  void SetCaption(const std::string& caption);
+  // Virtual so that a control whose caption lives elsewhere (an editor
+  // showing it in its own label) takes it over however it is set: by name,
+  // by a converter, or through a TControl*.
+  virtual void SetCaption(const std::string& caption);
   const std::string& Text() const { return text_; }
-  void SetText(const std::string& text);
+  virtual void SetText(const std::string& text);
   const std::string& Hint() const { return hint_; }
   void SetHint(const std::string& hint);
   // ShowHint follows the parent while ParentShowHint is set; setting ShowHint
@@ -269,6 +272,11 @@ class TWinControl : public TControl {
   // An edit selects its whole text here unless the mouse put the focus in
   // (AutoSelect). The base does nothing.
   virtual void FocusArrived(bool byMouse) {}
+  // The focus is leaving this control (or one inside it): the form calls it
+  // where it runs OnExit, just before OnExit. A data-aware control writes
+  // its pending text here; raising keeps the focus where it is and passes
+  // the error on. The base does nothing.
+  virtual void FocusLeaving() {}
 
   TNotifyEvent OnEnter;
   TNotifyEvent OnExit;

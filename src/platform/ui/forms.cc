@@ -678,7 +678,11 @@ void TCustomForm::SetActiveControl(TWinControl* control) {
       }
     } unmark{self, exiting_, mark};
     for (size_t i = 0; i < exits.size(); ++i) {
-      if (skip[i] || !watches[i]->Alive() || !exits[i]->OnExit) continue;
+      if (skip[i] || !watches[i]->Alive()) continue;
+      exits[i]->FocusLeaving();
+      if (!self) return;
+      if (ActiveControl() != (oldWatch ? old : nullptr)) return;  // it moved the focus itself
+      if (!watches[i]->Alive() || !exits[i]->OnExit) continue;
       TNotifyEvent handler = exits[i]->OnExit;
       handler(exits[i]);
       if (!self) return;

@@ -40,10 +40,10 @@ class TCustomMaskEdit : public TCustomEdit {
   void SetText(const std::string& value) override;
 
   // Raises EDBEditError, with the caret put on the first position at fault,
-  // when the user changed a masked text that does not fill its mask. Whoever
-  // moves the focus out of the control calls it (the original control did so
-  // on leaving).
+  // when the user changed a masked text that does not fill its mask.
   void ValidateEdit();
+  // Leaving the control validates it: an incomplete text keeps the focus.
+  void FocusLeaving() override { ValidateEdit(); }
 
   // With a mask the user types over positions: a character the position
   // does not take is refused with a beep; Delete and Backspace unfill

@@ -280,7 +280,26 @@ void TLabel::DefineProperties(PropertyBuilder<TLabel>& p) {
       .Enum("Layout", kTextLayoutInfo, &TLabel::Layout, &TLabel::SetLayout)
       .Bool("WordWrap", &TLabel::WordWrap, &TLabel::SetWordWrap)
       .Bool("Transparent", &TLabel::Transparent, &TLabel::SetTransparent)
-      .Reference("FocusControl", &TLabel::FocusControl, &TLabel::SetFocusControl);
+      .Reference("FocusControl", &TLabel::FocusControl, &TLabel::SetFocusControl)
+      .Bool("AutoSize", &TLabel::AutoSize, &TLabel::SetAutoSize);
+}
+
+void TLabel::SetCaption(const std::string& caption) {
+  TControl::SetCaption(caption);
+  AdjustBounds();
+}
+
+void TLabel::SetAutoSize(bool autoSize) {
+  if (autoSize == autoSize_) return;
+  autoSize_ = autoSize;
+  Changed("AutoSize");
+  AdjustBounds();
+}
+
+void TLabel::AdjustBounds() {
+  if (!autoSize_ || wordWrap_) return;
+  TSize extent = TCanvas::TextExtentOf(*Font(), Caption());
+  SetBounds(Left(), Top(), extent.cx, extent.cy);
 }
 
 TLabel::TLabel(TComponent* owner) : TControl(owner) {

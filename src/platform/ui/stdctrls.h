@@ -92,11 +92,20 @@ inline constexpr TEnumInfo kScrollStyleInfo{"TScrollStyle", kScrollStyleNames};
 
 // A caption that cannot take the focus; its accelerator passes the focus to
 // FocusControl (the form routes accelerators).
+//
+// With AutoSize (on by default) the label's size follows the extent of its
+// caption in its font (TCanvas::TextExtentOf) whenever the caption or the
+// font changes or AutoSize is turned on; a label made by code keeps its
+// first size until then. A word-wrapped label keeps the size it is given.
 class TLabel : public TControl {
   PELLOR_CLASS(TLabel);
 
  public:
   explicit TLabel(TComponent* owner);
+
+  void SetCaption(const std::string& caption) override;
+  bool AutoSize() const { return autoSize_; }
+  void SetAutoSize(bool autoSize);
 
   TAlignment Alignment() const { return alignment_; }
   void SetAlignment(TAlignment alignment);
@@ -110,13 +119,18 @@ class TLabel : public TControl {
   TWinControl* FocusControl() const { return focusControl_.Get(); }
   void SetFocusControl(TWinControl* control);
 
+ protected:
+  void FontChanged() override { AdjustBounds(); }
+
  private:
   static void DefineProperties(PropertyBuilder<TLabel>& p);
+  void AdjustBounds();
 
   TAlignment alignment_ = taLeftJustify;
   TTextLayout layout_ = tlTop;
   bool wordWrap_ = false;
   bool transparent_ = false;
+  bool autoSize_ = true;
   TComponentRef<TWinControl> focusControl_{this};
 };
 
@@ -143,17 +157,15 @@ class TTextSelection {
 
 // The base of single- and multi-line edits. Text is the control's text
 // (TControl::Text) as the user sees it; setting it through this class (or by
-// name) applies CharCase, clears Modified and fires OnChange when it changed.
-// SetText is virtual from here on (a masked edit formats the value it is
-// given); code that holds only a TControl* and calls TControl::SetText
-// bypasses all of that.
+// name, or through a TControl*) applies CharCase, clears Modified and fires
+// OnChange when it changed; a masked edit formats the value it is given.
 class TCustomEdit : public TWinControl, public IKeyHandling {
   PELLOR_CLASS(TCustomEdit);
 
  public:
   explicit TCustomEdit(TComponent* owner);
 
-  virtual void SetText(const std::string& text);
+  void SetText(const std::string& text) override;
 
   // At most this many bytes may be typed (0: no limit). Text set by code is
   // not cut, as on the original platform.
@@ -366,7 +378,7 @@ class TCustomComboBox : public TWinControl, public IKeyHandling {
   // -1 selects nothing and clears the text; EComponentError outside -1..Count-1.
   void SetItemIndex(int itemIndex);
   // Sets the text (see the class comment); no events.
-  void SetText(const std::string& text);
+  void SetText(const std::string& text) override;
 
   bool Sorted() const { return sorted_; }
   void SetSorted(bool sorted);

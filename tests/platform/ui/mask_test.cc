@@ -96,6 +96,20 @@ TEST_F(MaskEditTest, ValidateEditRaisesAtTheFirstMissingPosition) {
   EXPECT_NO_THROW(edit->ValidateEdit());
 }
 
+TEST_F(MaskEditTest, LeavingAnIncompleteTextKeepsTheFocus) {
+  TMaskEdit* edit = Make("0000/00/00;1;_");
+  auto* other = TComponent::Create<TEdit>(form.get());
+  other->SetParent(form.get());
+  form->Show();
+  form->SetActiveControl(edit);
+  edit->TypeText("2008");
+  EXPECT_THROW(form->SetActiveControl(other), EDBEditError);
+  EXPECT_EQ(form->ActiveControl(), edit);
+  edit->TypeText("0501");
+  form->SetActiveControl(other);
+  EXPECT_EQ(form->ActiveControl(), other);
+}
+
 TEST_F(MaskEditTest, ChangingTheMaskReShowsTheValue) {
   TMaskEdit* edit = Make("");
   int changes = 0;

@@ -1,0 +1,274 @@
+// libEDITPRGC.so: a program module for the host's tests of the record
+// forms' controls. Built like a real program module (the module framework's
+// controller, GetController as its only export), its form holds the
+// labelled editors, the look-up buttons, the attached label, the check box,
+// the radio groups and the select panel, bound to "cdsMain" on HRSMF
+// through the real application server of the site ("ZEVUD01E.Class1" at
+// 127.0.0.1, in tamlo's own process), opened on factor A01.
+//
+// What a script reads back lands in labels: lblLookup names the sender of
+// every look-up request (message 1034) the form receives, lblSaved what
+// saving sent, lblChoice the plain radio group's choice, lblServer a
+// failure to reach the server.
+#include <string>
+
+#include "module/controls/check_boxes.h"
+#include "module/controls/control_messages.h"
+#include "module/controls/db_label.h"
+#include "module/controls/glyph_buttons.h"
+#include "module/controls/kvc_edit.h"
+#include "module/controls/radio_groups.h"
+#include "module/controls/select_panel.h"
+#include "module/entry/dll_controller.h"
+#include "module/entry/mt_controller.h"
+#include "module/entry/program_form_protocol.h"
+#include "platform/db/client_dataset.h"
+#include "platform/db/data_source.h"
+#include "platform/db/socket_connection.h"
+#include "platform/dispatch/dispatch.h"
+#include "platform/rtl/codepage.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/stdctrls.h"
+
+namespace {
+
+pellor::TStringList Lines(std::initializer_list<const char*> utf8) {
+  pellor::TStringList lines;
+  for (const char* line : utf8) lines.Add(pellor::Cp936(line));
+  return lines;
+}
+
+class TfrmEditors : public pellor::TForm, public pevf::IProgramForm {
+  PELLOR_CLASS(TfrmEditors);
+
+ public:
+  explicit TfrmEditors(pellor::TComponent* owner) : TForm(owner) {
+    SetName("frmEditors");
+    SetCaption(pellor::Cp936("控件测试"));
+    SetBounds(0, 0, 800, 600);
+    TCustomForm::OnShow = [this](pellor::TObject*) {
+      OpenFactor();
+      if (onShow_) onShow_(this);
+    };
+    TCustomForm::OnHide = [this](pellor::TObject*) {
+      if (onHide_) onHide_(this);
+    };
+    TCustomForm::OnClose = [this](pellor::TObject*, pellor::TCloseAction& action) {
+      auto programAction = pevf::TCloseAction::caFree;
+      if (onClose_) onClose_(this, programAction);
+      action = static_cast<pellor::TCloseAction>(programAction);
+    };
+    TCustomForm::OnDestroy = [this](pellor::TObject*) {
+      destroying_ = true;
+      if (onDestroy_) onDestroy_(this);
+    };
+    onClose_ = [this](pevf::IProgramForm*, pevf::TCloseAction& action) {
+      action = pevf::TCloseAction::caFree;
+      resultCode_ = 1;
+    };
+    BuildData();
+    BuildControls();
+  }
+
+  static pevf::IProgramForm* Create() { return pellor::TCustomForm::CreateStandalone<TfrmEditors>(); }
+
+  // ---- The data: cdsMain on pvdMain through the site's server --------------------
+
+  void BuildData() {
+    connection_ = pellor::TComponent::Create<pellor::TSocketConnection>(this);
+    connection_->SetName("MIDAS");
+    connection_->SetAddress("127.0.0.1");
+    connection_->SetServerName("ZEVUD01E.Class1");
+    cdsMain_ = pellor::TComponent::Create<pellor::TClientDataSet>(this);
+    cdsMain_->SetName("cdsMain");
+    cdsMain_->SetProviderName("pvdMain");
+    cdsMain_->SetRemoteServer(connection_);
+    dsMain_ = pellor::TComponent::Create<pellor::TDataSource>(this);
+    dsMain_->SetName("dsMain");
+    dsMain_->SetDataSet(cdsMain_);
+  }
+
+  void OpenFactor() {
+    if (cdsMain_->Active()) return;
+    try {
+      connection_->Open();
+      pellor::VarArgs connect{pellor::Variant::ArrayOf({"PEVF07", info_.userID, info_.companyID, "", true, "N"})};
+      const int answer = pellor::DispatchInvoke(connection_->AppServer(), "Connect", connect).AsInteger();
+      if (answer != 0) throw pellor::Exception("connect " + std::to_string(answer));
+      cdsMain_->DataRequest(pellor::Variant::ArrayOf({"MF001 = 'A01'", "MF001"}));
+      cdsMain_->Open();
+      // The attached label reads its field's label once the fields are there.
+      if (auto* attached = dynamic_cast<pevf::TDBLabel*>(FindComponent("lblStandard"))) attached->RefreshCaption();
+    } catch (const std::exception& error) {
+      lblServer_->SetCaption(error.what());
+    }
+  }
+
+  void Save() {
+    if (cdsMain_->State() == pellor::dsEdit || cdsMain_->State() == pellor::dsInsert) cdsMain_->Post();
+    const int errors = cdsMain_->ApplyUpdates(0);
+    lblSaved_->SetCaption("saved, " + std::to_string(errors) + " refused");
+  }
+
+  // ---- The controls ----------------------------------------------------------------
+
+  template <class T>
+  T* Place(const char* name, int left, int top, int width, int height) {
+    T* control = pellor::TComponent::Create<T>(this);
+    control->SetName(name);
+    control->SetParent(this);
+    control->SetBounds(left, top, width, height);
+    return control;
+  }
+
+  template <class T>
+  T* PlaceOnField(const char* name, const char* field, int top) {
+    T* control = Place<T>(name, 100, top, 160, 21);
+    control->DataLink().SetDataSource(dsMain_);
+    control->DataLink().SetDataField(field);
+    return control;
+  }
+
+  void BuildControls() {
+    auto* number = PlaceOnField<pevf::TKvBtnDBEdit>("edNumber", "MF001", 8);
+    number->SetCaption(pellor::Cp936("编号"));
+    auto* name = PlaceOnField<pevf::TKvDBEdit>("edName", "MF002", 40);
+    name->SetCaption(pellor::Cp936("名称"));
+    auto* standard = PlaceOnField<pevf::TKvDBEdit>("edStandard", "MF006", 72);
+    standard->SetCaption(pellor::Cp936("评分标准"));
+    standard->SetLabelPosition(pevf::lpAbove);
+    auto* attached = Place<pevf::TDBLabel>("lblStandard", 0, 0, 60, 13);
+    attached->SetFocusControl(name);
+    auto* f2 = Place<pevf::TF2Button>("btnStandard", 0, 0, 21, 21);
+    f2->SetF2Control(standard);
+    auto* kind = PlaceOnField<pevf::TKvDBComboBox>("cboKind", "MF004", 104);
+    kind->SetStyle(pellor::csDropDownList);
+    kind->SetItemLines(Lines({"笔试\t1", "面试\t2"}));
+    kind->SetCaption(pellor::Cp936("类别"));
+
+    auto* dept = PlaceOnField<pevf::TFDbCheckBox>("chkDept", "UDF02", 136);
+    dept->SetAutoCaption(false);
+    dept->SetCaption(pellor::Cp936("需要部门"));
+    auto* level = PlaceOnField<pevf::TKvDBRadioGroup>("rgLevel", "UDF03", 168);
+    level->SetBounds(100, 168, 200, 80);
+    level->SetItems(Lines({"初级", "中级", "高级"}));
+    level->SetValues(Lines({"J", "M", "S"}));
+
+    auto* sizes = Place<pevf::TKvRadioGroup>("rgSize", 320, 168, 200, 80);
+    sizes->SetItems(Lines({"小", "中", "大"}));
+    sizes->SetColumns(3);
+    sizes->OnClick = [this, sizes](pellor::TObject*) {
+      lblChoice_->SetCaption("size " + sizes->Items()[sizes->ItemIndex()]);
+    };
+
+    auto* range = Place<pevf::TSelectPanel>("spScore", 100, 260, 353, 45);
+    range->SetValueType(pevf::vt_Number);
+
+    auto* save = Place<pellor::TButton>("btnSave", 100, 320, 80, 24);
+    save->SetCaption(pellor::Cp936("保存"));
+    save->OnClick = [this](pellor::TObject*) { Save(); };
+    Place<pellor::TEdit>("edOther", 200, 320, 80, 24);
+
+    lblLookup_ = Place<pellor::TLabel>("lblLookup", 100, 360, 200, 17);
+    lblSaved_ = Place<pellor::TLabel>("lblSaved", 100, 380, 200, 17);
+    lblChoice_ = Place<pellor::TLabel>("lblChoice", 100, 400, 200, 17);
+    lblServer_ = Place<pellor::TLabel>("lblServer", 100, 420, 200, 17);
+    // The look-up requests of the controls, as a program form answers them.
+    SetMessageHandler(pevf::LookupRequestMessage, [this](pellor::TMessage& message) {
+      pellor::TComponent* sender = pellor::ParamToComponent(message.lParam);
+      lookups_ += (lookups_.empty() ? "" : ", ") + std::string(sender != nullptr ? sender->Name() : "?");
+      lblLookup_->SetCaption("1034 " + lookups_);
+    });
+  }
+
+  // ---- The program protocol ----------------------------------------------------------
+
+  bool Start(const pellor::Variant& params) override {
+    if (!params.IsArray() || params.Count() < 5) return false;
+    info_.userID = pellor::VarToStr(params[0]);
+    info_.companyID = pellor::VarToStr(params[1]);
+    info_.programID = "EDITPRG";
+    info_.programName = "Controls test program";
+    return true;
+  }
+  std::string StartText() const override { return startText_; }
+  void SetStartText(const std::string& text) override { startText_ = text; }
+  pellor::Variant StartTextExtra() const override { return {}; }
+  void SetStartTextExtra(const pellor::Variant&) override {}
+  pellor::Variant StartData() const override { return {}; }
+  void SetStartData(const pellor::Variant&) override {}
+  uint8_t StartMode() const override { return startMode_; }
+  void SetStartMode(uint8_t mode) override { startMode_ = mode; }
+  uint16_t HostCommandMask() const override { return hostCommandMask_; }
+  void SetHostCommandMask(uint16_t mask) override { hostCommandMask_ = mask; }
+  void RefreshCommandStates() override {}
+  pellor::Variant ReturnValue() const override { return {}; }
+  int32_t ResultCode() const override { return resultCode_; }
+  void SetModuleFileName(const std::string&) override {}
+  std::string HostText() const override { return ""; }
+  void SetWorkCenter(const pellor::Variant& workCenter) override { workCenter_ = workCenter; }
+  pevf::TProgramInfo ProgramInfo() const override { return info_; }
+
+  bool Visible() const override { return TForm::Visible(); }
+  void SetVisible(bool visible) override { TForm::SetVisible(visible); }
+  void RestoreIfMinimized() override {
+    if (WindowState() == pellor::wsMinimized) SetWindowState(pellor::wsNormal);
+  }
+  void BringToFront() override { TForm::BringToFront(); }
+  pellor::WindowHandle Handle() override { return TForm::Handle(); }
+  int ShowModal() override { return ExecuteModal(false); }
+  bool ModalShowing() const override { return TForm::ModalShowing(); }
+  void Close() override { TForm::Close(); }
+  void Free() override {
+    destroying_ = true;
+    TForm::Free();
+  }
+  bool Destroying() const override { return destroying_; }
+  int ModalResult() const override { return TForm::ModalResult(); }
+  void SetModalResult(int result) override { TForm::SetModalResult(result); }
+  std::string ModalWindowName() const override { return TForm::ModalWindowName(); }
+  bool ModalWindowIs(std::string_view key) const override { return TForm::ModalWindowIs(key); }
+  bool ConfirmModalEnd() override { return TForm::ConfirmModalEnd(); }
+
+  pevf::TFormNotifyEvent OnShow() const override { return onShow_; }
+  void SetOnShow(pevf::TFormNotifyEvent handler) override { onShow_ = std::move(handler); }
+  pevf::TFormNotifyEvent OnHide() const override { return onHide_; }
+  void SetOnHide(pevf::TFormNotifyEvent handler) override { onHide_ = std::move(handler); }
+  pevf::TFormCloseEvent OnClose() const override { return onClose_; }
+  void SetOnClose(pevf::TFormCloseEvent handler) override { onClose_ = std::move(handler); }
+  pevf::TFormNotifyEvent OnDestroy() const override { return onDestroy_; }
+  void SetOnDestroy(pevf::TFormNotifyEvent handler) override { onDestroy_ = std::move(handler); }
+
+ private:
+  pellor::TSocketConnection* connection_ = nullptr;
+  pellor::TClientDataSet* cdsMain_ = nullptr;
+  pellor::TDataSource* dsMain_ = nullptr;
+  pellor::TLabel* lblLookup_ = nullptr;
+  pellor::TLabel* lblSaved_ = nullptr;
+  pellor::TLabel* lblChoice_ = nullptr;
+  pellor::TLabel* lblServer_ = nullptr;
+  std::string lookups_;
+  std::string startText_;
+  uint8_t startMode_ = 0;
+  uint16_t hostCommandMask_ = pevf::kCommandsAll;
+  int32_t resultCode_ = 0;
+  pellor::Variant workCenter_;
+  pevf::TProgramInfo info_;
+  bool destroying_ = false;
+  pevf::TFormNotifyEvent onShow_;
+  pevf::TFormNotifyEvent onHide_;
+  pevf::TFormCloseEvent onClose_;
+  pevf::TFormNotifyEvent onDestroy_;
+};
+
+PELLOR_DEFINE_CLASS(TfrmEditors, pellor::TForm);
+
+struct RegisterFormClass {
+  RegisterFormClass() { pevf::frmRadicalClass = &TfrmEditors::Create; }
+} registerFormClass;
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) pevf::TDLLBaseController* GetController() {
+  return pevf::CreateDLLController();
+}
