@@ -21,7 +21,7 @@ using LoadProc = size_t (*)(int id, unsigned char* out, size_t capacity);
 // Pictures are buttons' glyphs: a file beyond this is no picture of ours.
 constexpr size_t kLargestPicture = 4u << 20;
 
-struct PictureLibrary {
+struct LoadedLibrary {
   void* handle = nullptr;
   MaxIdProc maxId = nullptr;
   LoadProc load = nullptr;
@@ -29,17 +29,17 @@ struct PictureLibrary {
 
 // The library at the path the store names, loaded once; nullptr when the
 // store names none or it cannot be loaded (logged once).
-const PictureLibrary* Library() {
+const LoadedLibrary* Library() {
   static std::mutex mutex;
-  static auto* loaded = new std::map<std::string, std::unique_ptr<PictureLibrary>>();
+  static auto* loaded = new std::map<std::string, std::unique_ptr<LoadedLibrary>>();
   std::optional<std::string> path = pellor::ReadLibraryPath(kPictureLibraryName);
   if (!path) return nullptr;
   std::lock_guard<std::mutex> lock(mutex);
   auto found = loaded->find(*path);
   if (found != loaded->end()) return found->second.get();
-  std::unique_ptr<PictureLibrary> library;
+  std::unique_ptr<LoadedLibrary> library;
   if (void* handle = dlopen(path->c_str(), RTLD_NOW | RTLD_LOCAL)) {
-    library = std::make_unique<PictureLibrary>();
+    library = std::make_unique<LoadedLibrary>();
     library->handle = handle;
     library->maxId = reinterpret_cast<MaxIdProc>(dlsym(handle, "GetMaxBmpID"));
     library->load = reinterpret_cast<LoadProc>(dlsym(handle, "LoadBmp"));
@@ -52,7 +52,7 @@ const PictureLibrary* Library() {
     const char* reason = dlerror();
     WriteAlertLog("Pictures", *path + ": " + (reason != nullptr ? reason : "cannot be loaded"), 'D');
   }
-  const PictureLibrary* result = library.get();
+  const LoadedLibrary* result = library.get();
   loaded->emplace(*path, std::move(library));
   return result;
 }
@@ -60,12 +60,12 @@ const PictureLibrary* Library() {
 }  // namespace
 
 int GetMaxBmpID() {
-  const PictureLibrary* library = Library();
+  const LoadedLibrary* library = Library();
   return library != nullptr ? std::max(0, library->maxId()) : 0;
 }
 
 bool LoadBmp(int id, pellor::TBitmap& target) {
-  const PictureLibrary* library = Library();
+  const LoadedLibrary* library = Library();
   if (library == nullptr || id <= 0) return false;
   const size_t size = library->load(id, nullptr, 0);
   if (size == 0 || size > kLargestPicture) return false;
