@@ -93,10 +93,9 @@ TEST_F(TamloTest, FailuresHaveTheirOwnExitCodesAndSayWhatWentWrong) {
       {{"--program", "NOSUCH"}, 3, "no libNOSUCHC.so in the package folders"},
       {{"--module", "/nonexistent/libX.so"}, 3, "module file /nonexistent/libX.so does not exist"},
       {{"--module", PELLOR_TEST_WORKCENTER}, 4, "exports no GetController"},
-      {{"--program", "PEVF07"},
-       5,
-       "the program could not start: QRN DLL Internal Error :\nNot Assign \"frmRadicalClass\" "
-       "varible"},
+      // The evaluation-factor form starts the session first: without a user
+      // the work center has no services for it.
+      {{"--program", "PEVF07"}, 5, "the program could not start: The work-center services could not be reached"},
       {{"--program", "TESTPRG", "--user", "nobody"}, 6, "Initialize returned -1"},
       {{"--frobnicate"}, 2, "unknown option --frobnicate"},
       {{"--action"}, 2, "option --action needs a value"},
