@@ -261,7 +261,7 @@ bool TfrmBase::CheckRequired(pellor::TDataSet& dataSet) {
     const size_t colon = entry.find(':');
     if (colon == std::string::npos || Lower(entry.substr(0, colon)) != Lower(dataSet.Name())) continue;
     pellor::TField* empty = nullptr;
-    if (TdmBase::FindEmptyRequired(dataSet, entry.substr(colon + 1), empty) && empty != nullptr) {
+    if (TdmBase::FindEmptyRequired(dataSet, entry, empty) && empty != nullptr) {
       Brokers()->ShowMsg("E", "000003", {pellor::Variant(empty->DisplayLabel())});
       for (int i = 0; i < ComponentCount(); ++i) {
         auto* editor = dynamic_cast<pellor::TDBEdit*>(Components(i));
@@ -291,7 +291,15 @@ bool TfrmBase::EditRecord() {
       !main->Active() || main->IsEmpty() || main->State() != pellor::dsBrowse || !DataModule()->MayEdit())
     return false;
   DataModule()->ReadToday();
-  main->Edit();
+  // The data module stamps the record as it enters edit, and stamps only a
+  // record the form is editing.
+  recordState_ = TRecordState::kEdit;
+  try {
+    main->Edit();
+  } catch (...) {
+    recordState_ = TRecordState::kBrowse;
+    throw;
+  }
   SetRecordState(TRecordState::kEdit);
   return true;
 }

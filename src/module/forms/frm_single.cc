@@ -77,8 +77,34 @@ void TfrmSingle::FindPageLastControls() {
   }
 }
 
+// A grid column whose control-type entry names a combo box of the form
+// ("MF004;CustomEdit;cboMF004g") shows the combo box's item text of the value.
+void TfrmSingle::ShowGridCombosAsText() {
+  auto* single = dynamic_cast<TdmSingle*>(DataModule());
+  if (single == nullptr) return;
+  const pellor::TStringList& entries = gdHead_->ControlType();
+  for (int i = 0; i < entries.Count(); ++i) {
+    const std::string entry = entries[i];
+    const size_t first = entry.find(';');
+    if (first == std::string::npos || entry.compare(first + 1, 11, "CustomEdit;") != 0) continue;
+    const std::string fieldName = entry.substr(0, first);
+    pellor::TField* field = Main()->FindField(fieldName);
+    if (field == nullptr) continue;
+    pellor::TFieldGetTextEvent inner = field->OnGetText;
+    field->OnGetText = [single, fieldName, inner](pellor::TField* sender, std::string& text, bool displayText) {
+      if (inner) {
+        inner(sender, text, displayText);
+      } else {
+        text = sender->AsString();
+      }
+      if (displayText) single->ComboDisplayText(text, std::string(text), fieldName);
+    };
+  }
+}
+
 void TfrmSingle::SetupControls() {
   TfrmBase::SetupControls();
+  ShowGridCombosAsText();
   tbsUDF_->SetTabVisible(false);
   pgHead_->SetActivePage(tbsHead1_);
   FindPageLastControls();

@@ -60,6 +60,7 @@ class TfrmSingle : public TfrmBase {
   // call it once their data module exists.
   void BindBrowseGrid();
   void FindPageLastControls();
+  void ShowGridCombosAsText();
 
   std::vector<std::string> PageLastControls;
   pellor::TWinControl* LastDetailControl = nullptr;
