@@ -1,0 +1,152 @@
+// Who may do what in the evaluation-factor program, and how the host's start
+// modes meet those rights: the seeded users of CSOqrl54 through tamlo on a
+// fresh site.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/tamlo_process.h"
+#include "suite/db/database.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using tamlo_test::RunResult;
+using tamlo_test::WriteFile;
+
+class RightsTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/factor_rights_test.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    root_ = pattern;
+    site_ = root_ / "site";
+    const std::string modules = fs::path(PELLOR_MODULE_FILE).parent_path().string();
+    RunResult init =
+        tamlo_test::RunTamlo(site_ / "registry.ini", root_, {"init", "--site", site_.string(), "--modules", modules});
+    ASSERT_EQ(init.exitCode, 0) << init.out << init.err;
+  }
+  void TearDown() override { fs::remove_all(root_); }
+
+  RunResult Run(const std::string& user, const std::string& script, std::vector<std::string> extra = {}) {
+    WriteFile(root_ / "s.txt", script);
+    std::vector<std::string> args = {"--program", "PEVF07", "--user", user, "--company", "CSOqrl54", "--script", "s.txt"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return tamlo_test::RunTamlo(site_ / "registry.ini", root_, args);
+  }
+
+  void Execute(const std::string& sql) {
+    auto db = suite::db::OpenSqlite((site_ / "server" / "pellor.db").string());
+    db->Execute(sql);
+  }
+
+  std::string Stored(const std::string& sql) {
+    auto db = suite::db::OpenSqlite((site_ / "server" / "pellor.db").string());
+    return pellor::VarToStr(db->QueryValue(sql));
+  }
+
+  fs::path root_;
+  fs::path site_;
+};
+
+// ZHANGWEI (group HR, record-level rights) may change what he or his groups
+// created, never a record of the ADMIN group, and deletes nothing.
+TEST_F(RightsTest, RecordLevelRightsFollowTheCurrentRecord) {
+  RunResult run = Run("ZHANGWEI", R"(expect cell gdHead 1 1 A01
+expect btnEdit Enabled True
+expect btnDelete Enabled False
+expect btnAdd Enabled True
+key Down
+expect cell gdHead 1 2 C01
+expect btnEdit Enabled False
+key F7
+expect Status Panels[0] 浏览
+key Up
+expect btnEdit Enabled True
+key F7
+expect Status Panels[0] 更改
+click btnCancel
+)",
+                      {"--condition", "MF001 IN ('A01','C01') AND MF004='1'"});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+}
+
+// LIFANG may query and print only: the add, edit and delete commands stay
+// off, their keys do nothing, and neither does an add start mode.
+TEST_F(RightsTest, AQueryOnlyUserChangesNothing) {
+  RunResult run = Run("LIFANG", R"(expect btnAdd Enabled False
+expect btnEdit Enabled False
+expect btnDelete Enabled False
+expect btnQuery Enabled True
+expect btnPrint Enabled True
+key F5
+key F7
+key F8
+expect Status Panels[0] 浏览
+expect no dialog
+)",
+                      {"--condition", "All", "--action", "1"});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+}
+
+TEST_F(RightsTest, AUserWithoutRightsIsToldAndLocked) {
+  // A rights row that grants nothing: the server lets the user in, the form
+  // finds no POWER_DATA.
+  Execute("UPDATE ADMMF SET MF004='' WHERE MF001='ADMIN' AND MF002='G' AND MF003='PEVF07'");
+  RunResult run = Run("KV", R"(expect dialog "找不到您在本作业的权限资料，请与系统管理员联系! "
+expect btnAdd Enabled False
+expect btnQuery Enabled False
+expect btnEdit Enabled False
+key F5
+expect Status Panels[0] 浏览
+)",
+                      {"--condition", "All"});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+}
+
+TEST_F(RightsTest, StartModesRunOnlyWithTheirCommand) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* state;
+  } cases[] = {
+      {{"--action", "1"}, "新增"},
+      {{"--action", "1", "--rights", "0xFE"}, "浏览"},
+      {{"--action", "3", "--condition", "MF001='A01'"}, "更改"},
+      {{"--action", "3", "--condition", "MF001='A01'", "--rights", "0xF7"}, "浏览"},
+      {{"--action", "3", "--condition", "MF001='NONE'"}, "浏览"},
+  };
+  for (const Case& c : cases) {
+    RunResult run = Run("KV", std::string("expect Status Panels[0] ") + c.state + "\n", c.args);
+    EXPECT_EQ(run.exitCode, 0) << c.args[1] << " " << c.state << "\n" << run.out << run.err;
+  }
+}
+
+// The controller ends a modal program without the close query; the form asks
+// in its own loop, and Cancel keeps it running.
+TEST_F(RightsTest, AModalProgramStillAsksBeforeClosing) {
+  RunResult run = Run("KV", R"(row gdHead 1
+key F7
+type edMF003 模态
+answer Cancel
+close
+expect window frmPevf07
+expect Status Panels[0] 更改
+click btnOK
+expect Status Panels[0] 浏览
+)",
+                      {"--condition", "MF001='A01'", "--modal"});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_EQ(Stored("SELECT MF003 FROM HRSMF WHERE COMPANY='CSOqrl54' AND MF001='A01' AND MF004='1'"), "模态");
+}
+
+// A condition the server refuses ends the start: never an empty grid that
+// looks like "no factors".
+TEST_F(RightsTest, ARefusedStartConditionEndsTheStart) {
+  RunResult run = Run("KV", "expect window frmPevf07\n", {"--condition", "NOSUCHCOLUMN = 1"});
+  EXPECT_NE(run.exitCode, 0) << run.out << run.err;
+  EXPECT_EQ(run.out.find("event 272 shown\n"), std::string::npos) << run.out;
+}
+
+}  // namespace
