@@ -1,10 +1,22 @@
 #include "module/forms/kv_form.h"
 
+#include "module/forms/disabled_glyph.h"
+#include "platform/classes/properties.h"
+#include "platform/ui/control.h"
+#include "platform/rtl/codepage.h"
+#include "platform/ui/graphics.h"
+
 namespace pevf {
 
 TKVForm::TKVForm(pellor::TComponent* owner) : TForm(owner) {
   converter_ = pellor::TComponent::Create<TCodeConverter>(this);
   converter_->SetName("KvConverter");
+  SetKeyPreview(true);
+  SetPosition(pellor::poScreenCenter);
+  SetShowHint(true);
+  SetScaled(false);
+  Font()->SetName(pellor::Cp936("宋体"));
+  Font()->SetHeight(-13);
 }
 
 TKVForm::~TKVForm() = default;
@@ -14,7 +26,23 @@ void TKVForm::DoCreate() {
   TForm::DoCreate();
 }
 
-void TKVForm::FormCreate() {}
+// No control forces an input method; an English interface draws every font
+// in Tahoma with the GB character set; buttons get an image for their
+// disabled state.
+void TKVForm::FormCreate() {
+  converted_ = false;
+  loadLanguageOnShow_ = true;
+  const bool english = converter_->UICodePage() == "437";
+  for (int i = 0; i < ComponentCount(); ++i) {
+    pellor::TComponent& component = *Components(i);
+    if (component.ClassType().FindProperty("ImeName") != nullptr) pellor::SetPropValue(component, "ImeName", "");
+    if (auto* control = dynamic_cast<pellor::TControl*>(&component); control != nullptr && english) {
+      control->Font()->SetCharset(pellor::kCharsetGB2312);
+      control->Font()->SetName("Tahoma");
+    }
+    AddDisabledImages(component);
+  }
+}
 
 void TKVForm::ConvertOnce() {
   if (converted_) return;
