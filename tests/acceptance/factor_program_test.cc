@@ -1,6 +1,8 @@
 // The evaluation-factor program as a user meets it: tamlo --script over
-// libPEVF07C.so on a fresh tamlo init site (SQLite, SystemCodePage 936),
-// checked on screen and in HRSMF.
+// libPEVF07C.so on a fresh tamlo init site (SystemCodePage 936), checked on
+// screen and in HRSMF. On SQLite the program reaches the application server
+// made in its own process; on PostgreSQL a tamlo-appserver of the site, over
+// TCP with the user's log-in from the client profile.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,7 +10,14 @@
 #include <vector>
 
 #include "host/tamlo_process.h"
+#include "platform/dispatch/auth.h"
+#include "platform/rtl/inifile.h"
+#include "platform/rtl/sql_password.h"
+#include "suite/appserver/appserver_process.h"
 #include "suite/db/database.h"
+#include "suite/db/db_test_support.h"
+#include "suite/db/server_profile.h"
+#include "suite/db/user_password.h"
 
 namespace {
 
@@ -20,19 +29,57 @@ using tamlo_test::WriteFile;
 // added (the seeded B03 沟通协调 and the new T01 团队沟通).
 constexpr char kTwoFactors[] = "MF001 IN ('B03','T01') AND MF004='2'";
 
-class FactorProgramTest : public testing::Test {
+using suite::db::Backend;
+
+class FactorProgramTest : public testing::TestWithParam<Backend> {
  protected:
   void SetUp() override {
     char pattern[] = "/tmp/factor_program_test.XXXXXX";
     ASSERT_NE(mkdtemp(pattern), nullptr);
     root_ = pattern;
     site_ = root_ / "site";
+    if (GetParam() == Backend::kPostgres) {
+      if (!suite::db::testing::PgCluster::Get()) {
+        if (!suite::db::testing::PgCluster::BinariesPresent()) GTEST_SKIP() << "no PostgreSQL server binaries";
+        FAIL() << "the throwaway PostgreSQL cluster did not start";
+      }
+      // The site's server profile names the database before tamlo init
+      // completes the site; the application server seeds it.
+      pg_ = suite::db::testing::PgCluster::Get()->NewDatabase();
+      WriteFile(site_ / "server" / "PellorS.ini",
+                "[DBE Setting]\nMainDBType=POSTGRESQL\nMainDBName=" + pg_.database + "\nMainServerName=" + pg_.host +
+                    ":" + std::to_string(pg_.port) + "\nMainUserName=" + pg_.user +
+                    "\nXXXXXX=" + suite::EncodeProfilePassword("not needed") + "\n");
+    }
     const std::string modules = fs::path(PELLOR_MODULE_FILE).parent_path().string();
     RunResult init =
         tamlo_test::RunTamlo(site_ / "registry.ini", root_, {"init", "--site", site_.string(), "--modules", modules});
     ASSERT_EQ(init.exitCode, 0) << init.out << init.err;
+    if (GetParam() == Backend::kPostgres) StartServer();
   }
-  void TearDown() override { fs::remove_all(root_); }
+  void TearDown() override {
+    server_.reset();
+    fs::remove_all(root_);
+  }
+
+  void StartServer() {
+    server_ = std::make_unique<suite::testing::ServerProcess>(
+        std::vector<std::string>{"--server-root", (site_ / "server").string(), "--port", "0"}, root_ / "server.err");
+    const int port = server_->WaitUntilListening();
+    ASSERT_GT(port, 0) << server_->Errors();
+    const std::string password = "password of KV";
+    suite::db::SetUserPassword(*Database(), "KV", password, pellor::kMinPasswordIterations);
+    pellor::TIniFile client((site_ / "client" / "PellorC.ini").string());
+    client.WriteString("Server Information", "ComputerName", "localhost");
+    client.WriteString("Server Information", "ServerPort", std::to_string(port));
+    client.WriteString("Server Information", "LoginUser", "KV");
+    client.WriteString("Server Information", "LoginPassword", pellor::EncodeSqlPassword(password));
+  }
+
+  std::unique_ptr<suite::db::Connection> Database() {
+    if (GetParam() == Backend::kPostgres) return suite::db::OpenPostgres(pg_);
+    return suite::db::OpenSqlite((site_ / "server" / "pellor.db").string());
+  }
 
   RunResult Run(const std::string& script, std::vector<std::string> extra = {}, const std::string& user = "KV") {
     WriteFile(root_ / "s.txt", script);
@@ -41,9 +88,14 @@ class FactorProgramTest : public testing::Test {
     return tamlo_test::RunTamlo(site_ / "registry.ini", root_, args);
   }
 
+  // What HRSMF holds, as text: numbers without a fraction as integers, so
+  // that both databases read alike.
   std::string Stored(const std::string& column, const std::string& where = "MF001='T01'") {
-    auto db = suite::db::OpenSqlite((site_ / "server" / "pellor.db").string());
-    return pellor::VarToStr(db->QueryValue("SELECT " + column + " FROM HRSMF WHERE COMPANY='CSOqrl54' AND " + where));
+    pellor::Variant value =
+        Database()->QueryValue("SELECT " + column + " FROM HRSMF WHERE COMPANY='CSOqrl54' AND " + where);
+    if (value.IsNumeric() && value.AsFloat() == static_cast<double>(static_cast<int64_t>(value.AsFloat())))
+      return std::to_string(static_cast<int64_t>(value.AsFloat()));
+    return pellor::VarToStr(value);
   }
 
   void AddT01() {
@@ -66,9 +118,11 @@ expect Status Panels[0] 浏览
 
   fs::path root_;
   fs::path site_;
+  suite::db::PostgresParams pg_;
+  std::unique_ptr<suite::testing::ServerProcess> server_;
 };
 
-TEST_F(FactorProgramTest, StartsWithTheFirstPacketOfTheStartCondition) {
+TEST_P(FactorProgramTest, StartsWithTheFirstPacketOfTheStartCondition) {
   RunResult run = Run(R"(expect window frmPevf07
 expect pgHead ActivePage tbsBrowse
 expect Status Panels[3] 1/22
@@ -80,7 +134,7 @@ expect cell gdHead 3 1 1.笔试
   EXPECT_NE(run.out.find("result code 2\n"), std::string::npos) << run.out;
 }
 
-TEST_F(FactorProgramTest, AddingAFactorStampsItAndANewRecordFollows) {
+TEST_P(FactorProgramTest, AddingAFactorStampsItAndANewRecordFollows) {
   AddT01();
   EXPECT_EQ(Stored("MF004"), "2");
   EXPECT_EQ(Stored("MF002"), "团队沟通");
@@ -91,7 +145,7 @@ TEST_F(FactorProgramTest, AddingAFactorStampsItAndANewRecordFollows) {
   EXPECT_FALSE(Stored("CREATE_DATE").empty());
 }
 
-TEST_F(FactorProgramTest, EditingTakesAPhraseAndStampsTheModifier) {
+TEST_P(FactorProgramTest, EditingTakesAPhraseAndStampsTheModifier) {
   AddT01();
   RunResult run = Run(R"(expect cell gdHead 1 1 B03
 expect cell gdHead 1 2 T01
@@ -119,7 +173,7 @@ expect cell gdHead 5 2 按评分表逐项计分
   EXPECT_EQ(Stored("MODIFIER"), "KV");
 }
 
-TEST_F(FactorProgramTest, ChecksRefuseAndNothingIsWritten) {
+TEST_P(FactorProgramTest, ChecksRefuseAndNothingIsWritten) {
   const std::string before = Stored("COUNT(*)", "1=1");
   RunResult run = Run(R"(key F5
 type edMF001 A01
@@ -162,7 +216,7 @@ expect Status Panels[0] 浏览
   EXPECT_EQ(Stored("COUNT(*)", "1=1"), before);
 }
 
-TEST_F(FactorProgramTest, ClosingWithoutSavingKeepsTheRow) {
+TEST_P(FactorProgramTest, ClosingWithoutSavingKeepsTheRow) {
   AddT01();
   RunResult run = Run(R"(row gdHead 2
 key F7
@@ -178,7 +232,7 @@ close
   EXPECT_EQ(Stored("FLAG"), "1");
 }
 
-TEST_F(FactorProgramTest, CancelInTheCloseQueryKeepsTheWindowOpen) {
+TEST_P(FactorProgramTest, CancelInTheCloseQueryKeepsTheWindowOpen) {
   AddT01();
   RunResult run = Run(R"(row gdHead 2
 key F7
@@ -195,7 +249,7 @@ expect Status Panels[0] 浏览
   EXPECT_EQ(Stored("MF003"), "先不关");
 }
 
-TEST_F(FactorProgramTest, DeletingAsksFirst) {
+TEST_P(FactorProgramTest, DeletingAsksFirst) {
   AddT01();
   RunResult run = Run(R"(row gdHead 2
 answer Cancel
@@ -212,5 +266,7 @@ expect cell gdHead 1 1 B03
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
   EXPECT_EQ(Stored("COUNT(*)"), "0");
 }
+
+PELLOR_DB_BACKENDS(FactorProgramTest);
 
 }  // namespace
