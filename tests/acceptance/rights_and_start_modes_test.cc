@@ -91,6 +91,45 @@ expect no dialog
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
 }
 
+// The per-control permissions come after the rights: "Y" enables a command
+// the rights lack, anything else disables one they grant. The server keeps
+// its own rights: the delete it refuses is undone on screen too, and is not
+// sent again with the next save.
+TEST_F(RightsTest, PerControlPermissionsHaveTheLastWordAndARefusedDeleteIsUndone) {
+  Execute("UPDATE ADMMF SET MF005='btnDelete=Y;btnAdd=N' WHERE MF001='HR' AND MF002='G' AND MF003='PEVF07' AND "
+          "COMPANY='CSOqrl54'");
+  RunResult run = Run("ZHANGWEI", R"(expect btnAdd Enabled False
+key F5
+expect Status Panels[0] 浏览
+expect cell gdHead 1 1 A01
+expect btnDelete Enabled True
+answer OK
+click btnDelete
+expect dialog "确定要删除这笔资料吗? "
+expect dialog "You have no right to delete records in this program      "
+expect dialog "删除失败! "
+expect cell gdHead 1 1 A01
+expect Status Panels[0] 浏览
+key F7
+type edMF003 改了备注
+click btnOK
+expect no dialog
+)",
+                      {"--condition", "MF001='A01' AND MF004='1'"});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_EQ(Stored("SELECT MF003 FROM HRSMF WHERE COMPANY='CSOqrl54' AND MF001='A01' AND MF004='1'"), "改了备注");
+}
+
+// Rights apply from the start, also before anything is queried.
+TEST_F(RightsTest, RightsHoldWithoutAStartCondition) {
+  RunResult run = Run("LIFANG", R"(expect btnAdd Enabled False
+expect btnQuery Enabled True
+key F5
+expect Status Panels[0] 浏览
+)");
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+}
+
 TEST_F(RightsTest, AUserWithoutRightsIsToldAndLocked) {
   // A rights row that grants nothing: the server lets the user in, the form
   // finds no POWER_DATA.

@@ -171,6 +171,18 @@ void TfrmBase::FormCreate() {
   ApplyPermissions();
 }
 
+void TfrmBase::LoadPermissions() {
+  TfrmRadical::LoadPermissions();
+  ApplyPermissions();
+}
+
+// A command's button sums up what allows it: the state, the rights, the
+// host's mask and the per-control permissions, in that order.
+bool TfrmBase::CommandEnabled(const char* buttonName) const {
+  auto* button = dynamic_cast<pellor::TControl*>(FindComponent(buttonName));
+  return button != nullptr && button->Enabled();
+}
+
 pellor::TClientDataSet* TfrmBase::Main() const { return DataModule() != nullptr ? DataModule()->cdsMain() : nullptr; }
 
 bool TfrmBase::Editing() const {
@@ -274,9 +286,7 @@ bool TfrmBase::CheckRequired(pellor::TDataSet& dataSet) {
 }
 
 bool TfrmBase::AddRecord(bool) {
-  if (DataModule() == nullptr || recordState_ != TRecordState::kBrowse || !CanAdd ||
-      !(HostCommandMask() & kCommandAdd))
-    return false;
+  if (DataModule() == nullptr || recordState_ != TRecordState::kBrowse || !CommandEnabled("btnAdd")) return false;
   DataModule()->ReadToday();
   OpenWith(*Main(), "1=2", DataModule()->MainKey());
   SetRecordState(TRecordState::kInsert);
@@ -287,7 +297,7 @@ bool TfrmBase::AddRecord(bool) {
 
 bool TfrmBase::EditRecord() {
   pellor::TClientDataSet* main = Main();
-  if (main == nullptr || recordState_ != TRecordState::kBrowse || !CanEdit || !(HostCommandMask() & kCommandEdit) ||
+  if (main == nullptr || recordState_ != TRecordState::kBrowse || !CommandEnabled("btnEdit") ||
       !main->Active() || main->IsEmpty() || main->State() != pellor::dsBrowse || !DataModule()->MayEdit())
     return false;
   DataModule()->ReadToday();
@@ -306,8 +316,8 @@ bool TfrmBase::EditRecord() {
 
 bool TfrmBase::DeleteRecord(bool ask) {
   pellor::TClientDataSet* main = Main();
-  if (main == nullptr || recordState_ != TRecordState::kBrowse || !CanDelete ||
-      !(HostCommandMask() & kCommandDelete) || !main->Active() || main->IsEmpty() ||
+  if (main == nullptr || recordState_ != TRecordState::kBrowse || !CommandEnabled("btnDelete") ||
+      !main->Active() || main->IsEmpty() ||
       main->State() != pellor::dsBrowse || !DataModule()->MayEdit())
     return false;
   if (ask && Brokers()->ShowMsg("C", "000001") != pellor::kModalOk) return false;

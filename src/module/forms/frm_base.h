@@ -66,6 +66,9 @@ class TfrmBase : public TfrmRadical {
   virtual void RecordChangedOf(pellor::TDataSet& dataSet);
   virtual std::string AdjustCondition(const std::string& condition) { return condition; }
   void UpdateCommands() override;
+  void LoadPermissions() override;
+  // Whether the command of a tool button may run now.
+  bool CommandEnabled(const char* buttonName) const;
 
   void SetRecordState(TRecordState state);
   void MergeRequiredFields(const std::string& specification);

@@ -151,7 +151,7 @@ void TfrmSingle::ChangePage() {
 }
 
 bool TfrmSingle::AddRecord(bool reset) {
-  if (!Allowed(kCommandAdd, CanAdd) || recordState_ != TRecordState::kBrowse) return false;
+  if (!CommandEnabled("btnAdd") || recordState_ != TRecordState::kBrowse) return false;
   auto* single = dynamic_cast<TdmSingle*>(DataModule());
   if (reset && single != nullptr) single->ClearKeptValues();
   pgHead_->SetActivePage(tbsHead1_);
@@ -161,7 +161,7 @@ bool TfrmSingle::AddRecord(bool reset) {
 }
 
 bool TfrmSingle::EditRecord() {
-  if (!Allowed(kCommandEdit, CanEdit) || recordState_ != TRecordState::kBrowse) return false;
+  if (!CommandEnabled("btnEdit") || recordState_ != TRecordState::kBrowse) return false;
   if (Main() == nullptr || !Main()->Active() || Main()->IsEmpty()) return false;
   if (FocusPageOne || pgHead_->ActivePage() == tbsBrowse_) pgHead_->SetActivePage(tbsHead1_);
   const bool editing = TfrmBase::EditRecord();
@@ -262,20 +262,20 @@ void TfrmSingle::RunStartModes(const std::string& startText) {
       EditRecord();
       break;
     case 5:
-      if (Allowed(kCommandPrint, CanPrint)) PrintRecord();
+      if (CommandEnabled("btnPrint")) PrintRecord();
       break;
     case 7:
-      if (!Allowed(kCommandAdd, CanAdd)) break;
+      if (!CommandEnabled("btnAdd")) break;
       CloseAfterSave = true;
       AddRecord(true);
       break;
     case 8:
-      if (!Allowed(kCommandEdit, CanEdit)) break;
+      if (!CommandEnabled("btnEdit")) break;
       CloseAfterSave = true;
       EditRecord();
       break;
     case 11:
-      if (Allowed(kCommandAdd, CanAdd)) ImportData(startText);
+      if (CommandEnabled("btnAdd")) ImportData(startText);
       break;
     default:
       break;

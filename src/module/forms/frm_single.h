@@ -67,7 +67,6 @@ class TfrmSingle : public TfrmBase {
 
  private:
   void RunStartModes(const std::string& startText);
-  bool Allowed(uint16_t command, bool right) const { return right && (HostCommandMask() & command) != 0; }
   int DetailPageCount() const;
 
   pellor::TPageControl* pgHead_;
