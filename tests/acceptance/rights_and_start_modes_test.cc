@@ -162,6 +162,42 @@ TEST_F(RightsTest, StartModesRunOnlyWithTheirCommand) {
   }
 }
 
+// Start mode 11 (host action 13): each record of the XML text is added and
+// saved, then the window closes by itself.
+TEST_F(RightsTest, AnImportAddsEachRecordAndCloses) {
+  const std::string xml =
+      R"(<dataimport headfields="MF001|MF004|MF002|MF005">)"
+      R"(<r><head><row MF001="X01" MF004="1" MF002="Import one" MF005="50"/></head></r>)"
+      R"(<r><head><row MF001="X02" MF004="2" MF002="Import two" MF005="60"/></head></r></dataimport>)";
+  RunResult run = Run("KV", "", {"--action", "13", "--condition", xml});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("event 272 shown\nevent 320 closed\nevent 304 destroyed\n"), std::string::npos) << run.out;
+  EXPECT_EQ(Stored("SELECT COUNT(*) FROM HRSMF WHERE COMPANY='CSOqrl54' AND MF001 IN ('X01','X02')"), "2");
+  EXPECT_EQ(Stored("SELECT MF002 FROM HRSMF WHERE COMPANY='CSOqrl54' AND MF001='X02' AND MF004='2'"), "Import two");
+
+  // The same again: the first record exists, its check refuses it, and the
+  // import stops there without a second copy of anything.
+  run = Run("KV", "", {"--action", "13", "--condition", xml});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("资料已存在"), std::string::npos) << run.out;
+  EXPECT_EQ(Stored("SELECT COUNT(*) FROM HRSMF WHERE COMPANY='CSOqrl54' AND MF001 IN ('X01','X02')"), "2");
+}
+
+TEST_F(RightsTest, AnImportTextThatIsNoXmlIsNamedAndChangesNothing) {
+  const std::string before = Stored("SELECT COUNT(*) FROM HRSMF");
+  for (const char* text : {"not xml <", "<other/>"}) {
+    RunResult run = Run("KV", "", {"--action", "13", "--condition", text});
+    ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find("dialog (error): XML: "), std::string::npos) << text << "\n" << run.out;
+    EXPECT_NE(run.out.find("event 320 closed"), std::string::npos) << run.out;
+  }
+  RunResult run = Run("LIFANG", "", {"--action", "13", "--condition", R"(<dataimport headfields="MF001|MF004">)"
+                                                                    R"(<r><head><row MF001="X09" MF004="1"/></head></r>)"
+                                                                    R"(</dataimport>)"});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_EQ(Stored("SELECT COUNT(*) FROM HRSMF"), before);
+}
+
 // The controller ends a modal program without the close query; the form asks
 // in its own loop, and Cancel keeps it running.
 TEST_F(RightsTest, AModalProgramStillAsksBeforeClosing) {

@@ -167,6 +167,7 @@ bool TfrmRadical::Start(const pellor::Variant& params) {
     if (!params.IsArray() || params.Count() < 5) {
       brokers_->ShowMsg("E", "000038");
       closeOnPaint_ = true;
+      pellor::PostMessage(Handle(), pellor::WM_CLOSE, 0, 0);
       return true;
     }
     startExtra_ = params[4];
@@ -259,7 +260,7 @@ void TfrmRadical::LayoutToolbar(pellor::TWinControl& toolbar) {
 
 void TfrmRadical::FormShow() {
   if (closeOnPaint_) {
-    Close();
+    pellor::PostMessage(Handle(), pellor::WM_CLOSE, 0, 0);
     return;
   }
   RestoreIfMinimized();

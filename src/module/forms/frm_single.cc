@@ -5,7 +5,9 @@
 #include "platform/db/client_dataset.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/errors.h"
+#include "platform/rtl/strutils.h"
 #include "platform/ui/dbctrls.h"
+#include "platform/xml/xml.h"
 
 namespace pevf {
 
@@ -228,7 +230,8 @@ void TfrmSingle::FormShow() {
   OpenedWithStartText = false;
   LayoutToolbar(*toolBar_);
   TfrmRadical::FormShow();
-  if (CloseAfterShow) Close();
+  // Closed once the window has been shown, as the user would close it.
+  if (CloseAfterShow) pellor::PostMessage(Handle(), pellor::WM_CLOSE, 0, 0);
 }
 
 void TfrmSingle::AfterShow() {
@@ -282,13 +285,62 @@ void TfrmSingle::RunStartModes(const std::string& startText) {
   }
 }
 
+// <dataimport headfields="F|F" bodyfields="F|F"> holds one element per
+// record: head/row carries the head fields as attributes, each child of body
+// a row of cdsBody1 (for programs that have one). Each record is added and
+// saved as a user would; the first that fails ends the import.
 bool TfrmSingle::ImportData(const std::string& text) {
   if (text.empty()) return false;
-  // Reading the import document is not built yet: the window says so by
-  // closing after show without adding anything.
   KeepOnAdd = false;
-  CloseAfterShow = true;
-  return false;
+  struct CloseAfter {
+    TfrmSingle* form;
+    ~CloseAfter() { form->CloseAfterShow = true; }
+  } closeAfter{this};
+  const int codePage = pellor::StrToIntDef(KvConverter()->UICodePage(), 936);
+  pellor::XmlDocument document;
+  try {
+    // A text without a declaration comes in the program's code page.
+    const bool declared = text.find("encoding=") != std::string::npos;
+    document.LoadText(declared ? text : pellor::XmlNode::FromCodePage(text, codePage));
+  } catch (const pellor::EXmlError& error) {
+    Brokers()->ShowMsg("E", "000032", {pellor::Variant(std::string("XML: ") + error.what())});
+    return false;
+  }
+  const pellor::XmlNode import = document.SelectSingleNode("//dataimport");
+  if (!import) {
+    Brokers()->ShowMsg("E", "000032", {pellor::Variant(std::string("XML: no dataimport element"))});
+    return false;
+  }
+  const std::vector<std::string> headFields = pellor::SplitString(import.Attribute("headfields"), "|");
+  const std::vector<std::string> bodyFields = pellor::SplitString(import.Attribute("bodyfields"), "|");
+  auto* body = DataModule() != nullptr ? dynamic_cast<pellor::TDataSet*>(DataModule()->FindComponent("cdsBody1"))
+                                       : nullptr;
+  for (const pellor::XmlNode& record : import.ChildElements()) {
+    if (!AddRecord(true)) return false;
+    try {
+      if (const pellor::XmlNode row = record.SelectSingleNode("head/row")) {
+        for (const std::string& field : headFields) {
+          if (!field.empty() && row.HasAttribute(field))
+            TdmRadical::SetFieldText(*Main(), field, row.Attribute(field, codePage));
+        }
+      }
+      if (const pellor::XmlNode rows = record.ChildElement("body"); rows && body != nullptr) {
+        for (const pellor::XmlNode& line : rows.ChildElements()) {
+          body->Append();
+          for (const std::string& field : bodyFields) {
+            if (!field.empty() && line.HasAttribute(field))
+              TdmRadical::SetFieldText(*body, field, line.Attribute(field, codePage));
+          }
+          body->Post();
+        }
+      }
+      if (!SaveRecord()) return false;
+    } catch (const pellor::EAbort&) {
+      CancelChanges(false);
+      return false;
+    }
+  }
+  return true;
 }
 
 void TfrmSingle::FormClose(TCloseAction& action) {
