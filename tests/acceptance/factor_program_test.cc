@@ -162,6 +162,13 @@ choose lbPhrase 按评分表逐项计分
 key Enter
 expect window frmPevf07
 expect edMF006 Text 按评分表逐项计分
+focus edMF005
+key F2
+expect window frmPevf07
+click edMF003.F2Button
+expect window frmPhrase
+key Esc
+expect window frmPevf07
 click btnOK
 expect Status Panels[0] 浏览
 expect cell gdHead 5 2 按评分表逐项计分

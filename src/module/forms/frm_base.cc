@@ -9,6 +9,8 @@
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/strutils.h"
+#include "platform/classes/properties.h"
+#include "platform/ui/comctrls_pages.h"
 #include "platform/ui/dbctrls.h"
 
 namespace pevf {
@@ -72,6 +74,14 @@ TRecordRights RecordRightsOf(const TPermissionSet& set, const std::string& creat
     erase = ownGroup ? 48 : 55;
   }
   return {set.test(edit), set.test(erase)};
+}
+
+THiddenGroups SettingHiddenGroups(const std::string& sys024) {
+  const std::string value = pellor::Trim(sys024);
+  if (value == "1") return {true, true};
+  if (value == "2") return {false, true};
+  if (value == "3") return {true, false};
+  return {};
 }
 
 TfrmBase::TfrmBase(pellor::TComponent* owner) : TfrmRadical(owner) {
@@ -176,6 +186,79 @@ void TfrmBase::LoadPermissions() {
   ApplyPermissions();
 }
 
+void TfrmBase::SetupControls() {
+  TfrmRadical::SetupControls();
+  if (Has(perm::kGuard1ReadOnly)) {
+    ProtectFields(GuardedFields1, false);
+  } else if (!Has(perm::kGuard1Visible)) {
+    ProtectFields(GuardedFields1, true);
+  }
+  if (Has(perm::kGuard2ReadOnly)) {
+    ProtectFields(GuardedFields2, false);
+  } else if (!Has(perm::kGuard2Visible)) {
+    ProtectFields(GuardedFields2, true);
+  }
+  const THiddenGroups hidden = SettingHiddenGroups(Brokers()->GetSysParam("SYS024"));
+  if (hidden.first) ProtectFields(SettingHiddenFields1, true);
+  if (hidden.second) ProtectFields(SettingHiddenFields2, true);
+  for (int i = 0; i < ControlCount(); ++i) {
+    pellor::TControl* child = Controls(i);
+    if (pellor::Trim(child->Hint()).empty()) child->SetHint(" " + child->Hint());
+  }
+}
+
+void TfrmBase::ProtectFields(const std::string& groups, bool hide) {
+  if (DataModule() == nullptr) return;
+  for (const std::string& entry : Split(groups, ';')) {
+    const size_t colon = entry.find(':');
+    if (colon == std::string::npos) continue;
+    auto* dataSet = dynamic_cast<pellor::TDataSet*>(DataModule()->FindComponent(pellor::Trim(entry.substr(0, colon))));
+    if (dataSet == nullptr) continue;
+    for (const std::string& rawName : Split(entry.substr(colon + 1), ',')) {
+      pellor::TField* field = dataSet->FindField(pellor::Trim(rawName));
+      if (field == nullptr) continue;
+      if (hide) {
+        field->SetVisible(false);
+      } else {
+        field->SetReadOnly(true);
+      }
+      for (int c = 0; c < ComponentCount(); ++c) {
+        auto* control = dynamic_cast<pellor::TWinControl*>(Components(c));
+        if (control == nullptr || control->ClassType().FindProperty("DataField") == nullptr) continue;
+        if (!pellor::SameText(pellor::VarToStr(pellor::GetPropValue(*control, "DataField")), field->FieldName()))
+          continue;
+        if (hide) {
+          pellor::SetPropValue(*control, "DataField", "");
+          control->SetEnabled(false);
+        } else {
+          if (control->ClassType().FindProperty("ReadOnly") != nullptr) pellor::SetPropValue(*control, "ReadOnly", true);
+          control->SetTabStop(false);
+        }
+        control->SetColor(Color());
+      }
+    }
+  }
+}
+
+void TfrmBase::LookupF2(uint16_t& key, pellor::TWinControl* control) {
+  TfrmRadical::LookupF2(key, control);
+  if (control != nullptr && control->ClassType().FindProperty("ReadOnly") != nullptr &&
+      pellor::GetPropValue(*control, "ReadOnly").AsBoolean())
+    key = 0;
+}
+void TfrmBase::LookupF3(uint16_t& key, pellor::TWinControl* control) {
+  TfrmRadical::LookupF3(key, control);
+  if (control != nullptr && control->ClassType().FindProperty("ReadOnly") != nullptr &&
+      pellor::GetPropValue(*control, "ReadOnly").AsBoolean())
+    key = 0;
+}
+void TfrmBase::LookupF4(uint16_t& key, pellor::TWinControl* control) {
+  TfrmRadical::LookupF4(key, control);
+  if (control != nullptr && control->ClassType().FindProperty("ReadOnly") != nullptr &&
+      pellor::GetPropValue(*control, "ReadOnly").AsBoolean())
+    key = 0;
+}
+
 // A command's button sums up what allows it: the state, the rights, the
 // host's mask and the per-control permissions, in that order.
 bool TfrmBase::CommandEnabled(const char* buttonName) const {
@@ -202,11 +285,15 @@ void TfrmBase::SetRecordState(TRecordState state) {
 
 void TfrmBase::ShowState(int state) {
   static const char* const kStateTexts[] = {"浏览", "更改", "新增"};
-  if (state >= 1 && state <= 3) status_->Panels().Items(0)->SetText(Text(kStateTexts[state - 1]));
+  static const char* const kEnglishTexts[] = {"Browse", "Edit", "Insert"};
+  const bool chinese = UICodePage() == "936" || UICodePage() == "950";
+  if (state >= 1 && state <= 3)
+    status_->Panels().Items(0)->SetText(chinese ? Text(kStateTexts[state - 1]) : kEnglishTexts[state - 1]);
   pellor::TClientDataSet* main = Main();
-  if (main != nullptr && main->Active())
-    status_->Panels().Items(3)->SetText(std::to_string(main->RecNo() < 0 ? 0 : main->RecNo()) + "/" +
-                                        std::to_string(DataModule()->RecordTotal()));
+  if (main != nullptr && main->Active()) {
+    const std::string total = std::to_string(DataModule()->RecordTotal());
+    status_->Panels().Items(3)->SetText(main->RecNo() > 0 ? std::to_string(main->RecNo()) + "/" + total : total);
+  }
   UpdateCommands();
 }
 
@@ -275,14 +362,28 @@ bool TfrmBase::CheckRequired(pellor::TDataSet& dataSet) {
     pellor::TField* empty = nullptr;
     if (TdmBase::FindEmptyRequired(dataSet, entry, empty) && empty != nullptr) {
       Brokers()->ShowMsg("E", "000003", {pellor::Variant(empty->DisplayLabel())});
-      for (int i = 0; i < ComponentCount(); ++i) {
-        auto* editor = dynamic_cast<pellor::TDBEdit*>(Components(i));
-        if (editor != nullptr && editor->DataLink().Field() == empty && editor->CanFocus()) SetActiveControl(editor);
-      }
+      FocusFieldControl(empty);
       return false;
     }
   }
   return true;
+}
+
+// The first edit bound to the field gets the focus, its pages made active
+// on the way (up to a page control whose tab is hidden).
+void TfrmBase::FocusFieldControl(pellor::TField* field) {
+  for (int i = 0; i < ComponentCount(); ++i) {
+    auto* editor = dynamic_cast<pellor::TDBEdit*>(Components(i));
+    if (editor == nullptr || editor->DataLink().Field() != field) continue;
+    for (pellor::TWinControl* parent = editor->Parent(); parent != nullptr; parent = parent->Parent()) {
+      auto* sheet = dynamic_cast<pellor::TTabSheet*>(parent);
+      if (sheet == nullptr) continue;
+      if (!sheet->TabVisible() || sheet->PageControl() == nullptr || !sheet->PageControl()->Enabled()) break;
+      sheet->PageControl()->SetActivePage(sheet);
+    }
+    if (editor->CanFocus()) SetActiveControl(editor);
+    return;
+  }
 }
 
 bool TfrmBase::AddRecord(bool) {

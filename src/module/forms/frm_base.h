@@ -31,6 +31,14 @@ struct TRecordRights {
 TRecordRights RecordRightsOf(const TPermissionSet& set, const std::string& creator, const std::string& userID,
                              const std::string& group, const std::string& groupList);
 
+// Which of the two setting-hidden groups SYS024 hides: "1" both, "2" the
+// second, "3" the first, anything else neither.
+struct THiddenGroups {
+  bool first = false;
+  bool second = false;
+};
+THiddenGroups SettingHiddenGroups(const std::string& sys024);
+
 class TfrmBase : public TfrmRadical {
   PELLOR_CLASS(TfrmBase);
 
@@ -44,6 +52,11 @@ class TfrmBase : public TfrmRadical {
   bool FocusPageOne = true;
   bool LastSaveFailed = false;
   std::string RequiredFields;
+  // Field groups ("dataset:field,field;...") the rights make read only or
+  // hide, and the groups system setting SYS024 hides; program forms fill
+  // them before SetupControls runs.
+  std::string GuardedFields1, GuardedFields2;
+  std::string SettingHiddenFields1, SettingHiddenFields2;
   std::string CurrentCondition, CurrentOrder;
 
   pellor::TStatusBar* Status() const { return status_; }
@@ -67,6 +80,11 @@ class TfrmBase : public TfrmRadical {
   virtual std::string AdjustCondition(const std::string& condition) { return condition; }
   void UpdateCommands() override;
   void LoadPermissions() override;
+  void SetupControls() override;
+  // A look-up key on a read-only control is swallowed: key becomes 0.
+  void LookupF2(uint16_t& key, pellor::TWinControl* control) override;
+  void LookupF3(uint16_t& key, pellor::TWinControl* control) override;
+  void LookupF4(uint16_t& key, pellor::TWinControl* control) override;
   // Whether the command of a tool button may run now.
   bool CommandEnabled(const char* buttonName) const;
 
@@ -100,6 +118,10 @@ class TfrmBase : public TfrmRadical {
 
  private:
   void Navigate(int step);
+  // Makes the fields of `groups` read only, or hides them, with every
+  // control bound to them.
+  void ProtectFields(const std::string& groups, bool hide);
+  void FocusFieldControl(pellor::TField* field);
 };
 
 }  // namespace pevf

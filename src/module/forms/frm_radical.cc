@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "module/controls/control_messages.h"
 #include "platform/dispatch/class_factory.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/errors.h"
@@ -89,6 +90,18 @@ TfrmRadical::TfrmRadical(pellor::TComponent* owner) : TKVForm(owner) {
     if (closeOnPaint_) Close();
   };
   OnKeyDown = [this](pellor::TObject*, uint16_t& key, pellor::TShiftState shift) { FormKeyDown(key, shift); };
+  // The look-up requests controls send (their F2 buttons): 1034 to 1037.
+  for (uint32_t offset = 0; offset < 4; ++offset) {
+    SetMessageHandler(LookupRequestMessage + offset, [this, offset](pellor::TMessage& message) {
+      auto* control = dynamic_cast<pellor::TWinControl*>(pellor::ParamToComponent(message.lParam));
+      uint16_t key = offset == 0 ? pellor::VK_F2 : offset == 1 ? pellor::VK_F3 : offset == 2 ? pellor::VK_F4 : pellor::VK_F11;
+      if (offset == 0) lookupPhase_ = TLookupPhase::kNone;
+      if (offset == 0) LookupF2(key, control);
+      if (offset == 1) LookupF3(key, control);
+      if (offset == 2) LookupF4(key, control);
+      if (offset == 3) LookupF11(key, control);
+    });
+  }
   OnKeyPress = [this](pellor::TObject*, char& key) { FormKeyPress(key); };
 }
 
@@ -233,12 +246,17 @@ std::string TfrmRadical::LookupProgramName(const std::string& programCode) {
   return brokers_->LookupProgramName(programCode);
 }
 
-void TfrmRadical::LookupF2(uint16_t, pellor::TWinControl* control) {
-  if (control != nullptr && control->CanFocus()) SetActiveControl(control);
+void TfrmRadical::FocusLookupControl(pellor::TWinControl* control) {
+  if (control == nullptr || !control->CanFocus()) return;
+  for (pellor::TWinControl* parent = control->Parent(); parent != nullptr; parent = parent->Parent())
+    if (dynamic_cast<pellor::TCustomGrid*>(parent) != nullptr) return;
+  SetActiveControl(control);
 }
-void TfrmRadical::LookupF3(uint16_t key, pellor::TWinControl* control) { LookupF2(key, control); }
-void TfrmRadical::LookupF4(uint16_t key, pellor::TWinControl* control) { LookupF2(key, control); }
-void TfrmRadical::LookupF11(uint16_t key, pellor::TWinControl* control) { LookupF2(key, control); }
+
+void TfrmRadical::LookupF2(uint16_t&, pellor::TWinControl* control) { FocusLookupControl(control); }
+void TfrmRadical::LookupF3(uint16_t&, pellor::TWinControl* control) { FocusLookupControl(control); }
+void TfrmRadical::LookupF4(uint16_t&, pellor::TWinControl* control) { FocusLookupControl(control); }
+void TfrmRadical::LookupF11(uint16_t&, pellor::TWinControl* control) { FocusLookupControl(control); }
 
 void TfrmRadical::PhraseLookup(pellor::TField& field) {
   const std::string phrase = brokers_->GetPhrase(field.AsString());

@@ -53,10 +53,10 @@ class TfrmRadical : public TKVForm, public IProgramForm, public IBrokerForm, pub
   bool CloseOnPaint() const { return closeOnPaint_; }
 
   // ---- the operations descendants extend, in their order ----
-  virtual void LookupF2(uint16_t key, pellor::TWinControl* control);
-  virtual void LookupF3(uint16_t key, pellor::TWinControl* control);
-  virtual void LookupF4(uint16_t key, pellor::TWinControl* control);
-  virtual void LookupF11(uint16_t key, pellor::TWinControl* control);
+  virtual void LookupF2(uint16_t& key, pellor::TWinControl* control);
+  virtual void LookupF3(uint16_t& key, pellor::TWinControl* control);
+  virtual void LookupF4(uint16_t& key, pellor::TWinControl* control);
+  virtual void LookupF11(uint16_t& key, pellor::TWinControl* control);
   virtual void AfterShow() {}
   virtual void BeforeStart() {}
   virtual void SetupControls() {}
@@ -166,6 +166,8 @@ class TfrmRadical : public TKVForm, public IProgramForm, public IBrokerForm, pub
   virtual bool FormCloseQuery() { return true; }
   virtual void FormKeyDown(uint16_t& key, pellor::TShiftState shift);
   virtual void FormKeyPress(char& key);
+  // Focuses a control a look-up key or message names, unless it sits on a grid.
+  void FocusLookupControl(pellor::TWinControl* control);
   void ParsePermissions(const std::string& powerData, const std::string& groupList, const std::string& extra);
 
   TRecordState recordState_ = TRecordState::kBrowse;

@@ -90,6 +90,19 @@ TEST(RequiredFieldsTest, EntriesMergeByDatasetWithoutCase) {
   for (const auto& [specification, normal] : cases) EXPECT_EQ(NormaliseRequiredFields(specification), normal);
 }
 
+TEST(SettingHiddenGroupsTest, Sys024PicksTheGroups) {
+  struct Case {
+    const char* value;
+    bool first, second;
+  } cases[] = {{"1", true, true}, {"2", false, true}, {"3", true, false}, {"0", false, false},
+               {"", false, false}, {" 2 ", false, true}, {"12", false, false}};
+  for (const Case& c : cases) {
+    const THiddenGroups groups = SettingHiddenGroups(c.value);
+    EXPECT_EQ(groups.first, c.first) << c.value;
+    EXPECT_EQ(groups.second, c.second) << c.value;
+  }
+}
+
 TEST(RecordRightsTest, CreatorAndGroupDecide) {
   // Own records by 38/39, records of the user's groups by 47/48, others by 54/55.
   const TPermissionSet set = SetOf({31, 38, 47, 55});

@@ -88,9 +88,9 @@ void TfrmPevf07::InitializeSettings() {
   EditFocusControl = edMF002_;
 }
 
-void TfrmPevf07::LookupF2(uint16_t key, pellor::TWinControl* control) {
+void TfrmPevf07::LookupF2(uint16_t& key, pellor::TWinControl* control) {
   TfrmSingle::LookupF2(key, control);
-  if (control == nullptr) return;
+  if (control == nullptr || key == 0) return;
   auto* editor = dynamic_cast<TKvDBEdit*>(control);
   if (editor == nullptr) return;
   const std::string field = pellor::Trim(editor->DataLink().DataField());

@@ -24,7 +24,7 @@ class TfrmPevf07 : public TfrmSingle {
   Tdmpevf07* dmpevf07() const { return dm_; }
 
   void InitializeSettings() override;
-  void LookupF2(uint16_t key, pellor::TWinControl* control) override;
+  void LookupF2(uint16_t& key, pellor::TWinControl* control) override;
   bool GridComboItems(std::string_view fieldName, std::vector<std::string>& items) const override;
 
  protected:
