@@ -198,6 +198,22 @@ TEST_F(RightsTest, AnImportTextThatIsNoXmlIsNamedAndChangesNothing) {
   EXPECT_EQ(Stored("SELECT COUNT(*) FROM HRSMF"), before);
 }
 
+// The user's options on the server: without "keep on add" a saved new
+// factor leaves the window in browse.
+TEST_F(RightsTest, TheUsersOptionsDecideWhatFollowsASave) {
+  Execute("INSERT INTO ADMMU (MU001, MU002, MU003, MU004, COMPANY) VALUES ('KV', 'PEVF07', 'InputSettings002', "
+          "'<InputSettings002><IsKeepOnAdd>False</IsKeepOnAdd></InputSettings002>', 'CSOqrl54')");
+  RunResult run = Run("KV", R"(key F5
+type edMF001 K01
+type edMF002 Keep
+click btnOK
+expect no dialog
+expect Status Panels[0] 浏览
+)");
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_EQ(Stored("SELECT MF002 FROM HRSMF WHERE COMPANY='CSOqrl54' AND MF001='K01'"), "Keep");
+}
+
 // The controller ends a modal program without the close query; the form asks
 // in its own loop, and Cancel keeps it running.
 TEST_F(RightsTest, AModalProgramStillAsksBeforeClosing) {

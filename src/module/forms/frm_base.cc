@@ -12,6 +12,7 @@
 #include "platform/classes/properties.h"
 #include "platform/ui/comctrls_pages.h"
 #include "platform/ui/dbctrls.h"
+#include "platform/xml/xml.h"
 
 namespace pevf {
 
@@ -82,6 +83,19 @@ THiddenGroups SettingHiddenGroups(const std::string& sys024) {
   if (value == "2") return {false, true};
   if (value == "3") return {true, false};
   return {};
+}
+
+bool UserOptionOf(const std::string& document, const std::string& name, bool fallback) {
+  try {
+    if (pellor::Trim(document).empty()) return fallback;
+    pellor::XmlDocument xml;
+    xml.LoadText(document);
+    for (const pellor::XmlNode& child : xml.DocumentElement().ChildElements()) {
+      if (child.Name() == name) return child.Text() == "True";
+    }
+  } catch (const std::exception&) {
+  }
+  return fallback;
 }
 
 TfrmBase::TfrmBase(pellor::TComponent* owner) : TfrmRadical(owner) {
@@ -186,8 +200,22 @@ void TfrmBase::LoadPermissions() {
   ApplyPermissions();
 }
 
+bool TfrmBase::ReadUserOption(const std::string& key, const std::string& name, bool fallback) {
+  try {
+    const pellor::Variant answer =
+        Brokers()->CallServer("GetUserDefine", pellor::Variant::ArrayOf({Brokers()->CompanyID(), Brokers()->UserID(),
+                                                                         ProgramCode(), key}));
+    return UserOptionOf(pellor::VarToStr(answer), name, fallback);
+  } catch (const std::exception&) {
+    return fallback;
+  }
+}
+
 void TfrmBase::SetupControls() {
   TfrmRadical::SetupControls();
+  if (DataModule() != nullptr) DataModule()->LoadNumberSettings();
+  FocusPageOne = ReadUserOption("InputSettings001", "IsFocusPageOne", true);
+  KeepOnAdd = ReadUserOption("InputSettings002", "IsKeepOnAdd", true);
   if (Has(perm::kGuard1ReadOnly)) {
     ProtectFields(GuardedFields1, false);
   } else if (!Has(perm::kGuard1Visible)) {

@@ -39,6 +39,11 @@ struct THiddenGroups {
 };
 THiddenGroups SettingHiddenGroups(const std::string& sys024);
 
+// A per-user option of an options document (GetUserDefine's answer): the
+// first child element of the root named `name` is true when its text is
+// "True"; a missing element or a text that does not parse gives `fallback`.
+bool UserOptionOf(const std::string& document, const std::string& name, bool fallback);
+
 class TfrmBase : public TfrmRadical {
   PELLOR_CLASS(TfrmBase);
 
@@ -89,6 +94,8 @@ class TfrmBase : public TfrmRadical {
   bool CommandEnabled(const char* buttonName) const;
 
   void SetRecordState(TRecordState state);
+  // The user's option `name` of the options kept under `key` on the server.
+  bool ReadUserOption(const std::string& key, const std::string& name, bool fallback);
   void MergeRequiredFields(const std::string& specification);
   // Opens the main dataset on a condition ("All": every row) and an order;
   // a refusal passes on.

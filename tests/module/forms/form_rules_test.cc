@@ -90,6 +90,23 @@ TEST(RequiredFieldsTest, EntriesMergeByDatasetWithoutCase) {
   for (const auto& [specification, normal] : cases) EXPECT_EQ(NormaliseRequiredFields(specification), normal);
 }
 
+TEST(UserOptionTest, TheFirstElementOfThatNameDecides) {
+  struct Case {
+    const char* document;
+    bool fallback, expected;
+  } cases[] = {
+      {"<Options><IsKeepOnAdd>True</IsKeepOnAdd></Options>", false, true},
+      {"<Options><IsKeepOnAdd>False</IsKeepOnAdd></Options>", true, false},
+      {"<Options><IsKeepOnAdd>true</IsKeepOnAdd></Options>", true, false},
+      {"<Options><Other>True</Other></Options>", true, true},
+      {"<Options><IsKeepOnAdd>True</IsKeepOnAdd><IsKeepOnAdd>False</IsKeepOnAdd></Options>", false, true},
+      {"<Options><Group><IsKeepOnAdd>True</IsKeepOnAdd></Group></Options>", false, false},
+      {"", true, true},
+      {"<Options><IsKeepOnAdd>True", false, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(UserOptionOf(c.document, "IsKeepOnAdd", c.fallback), c.expected) << c.document;
+}
+
 TEST(SettingHiddenGroupsTest, Sys024PicksTheGroups) {
   struct Case {
     const char* value;
