@@ -26,7 +26,13 @@ std::string BaseName(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+std::string& ExecutableNameOverride() {
+  static std::string name;
+  return name;
+}
+
 std::string RunningExecutable() {
+  if (!ExecutableNameOverride().empty()) return ExecutableNameOverride();
   std::error_code error;
   return std::filesystem::read_symlink("/proc/self/exe", error).string();
 }
@@ -65,6 +71,8 @@ bool RunsUnderHost(const std::string& moduleFileName, const std::string& executa
   }
   return Upper(BaseName(executableName)).find("TAMLO") != std::string::npos;
 }
+
+void TfrmRadical::SetExecutableName(std::string name) { ExecutableNameOverride() = std::move(name); }
 
 TfrmRadical::TfrmRadical(pellor::TComponent* owner) : TKVForm(owner) {
   SetKeyPreview(true);

@@ -41,6 +41,11 @@ class TfrmRadical : public TKVForm, public IProgramForm, public IBrokerForm, pub
   explicit TfrmRadical(pellor::TComponent* owner);
   ~TfrmRadical() override;
 
+  // The executable name RunningUnderHost looks at instead of the running
+  // one; empty restores the running one. A test program is no host, and
+  // would otherwise start every form it makes stand-alone.
+  static void SetExecutableName(std::string name);
+
   TBrokers* Brokers() const { return brokers_; }
   TdmBase* DataModule() const { return dataModule_; }
   const TPermissionSet& PermissionSet() const { return permissions_; }
