@@ -256,6 +256,28 @@ expect Status Panels[0] 浏览
   EXPECT_EQ(Stored("MF003"), "先不关");
 }
 
+// Enter moves from editor to editor; in the last one of the record page it
+// saves. A score that is no number is named and refused.
+TEST_P(FactorProgramTest, EnterMovesOnAndTheLastEditorSaves) {
+  RunResult run = Run(R"(row gdHead 1
+key F7
+type edMF005 "abc\r"
+expect dialog "'abc' is not a valid floating point value for field '合格分数'"
+expect edMF005 Focused True
+key Ctrl+A
+type edMF005 "65\r"
+expect edMF006 Focused True
+focus edMF003
+type edMF003 "回车保存\r"
+expect no dialog
+expect Status Panels[0] 浏览
+)",
+                      {"--condition", "MF001='A02' AND MF004='1'"});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_EQ(Stored("MF003", "MF001='A02' AND MF004='1'"), "回车保存");
+  EXPECT_EQ(Stored("MF005", "MF001='A02' AND MF004='1'"), "65");
+}
+
 TEST_P(FactorProgramTest, DeletingAsksFirst) {
   AddT01();
   RunResult run = Run(R"(row gdHead 2
