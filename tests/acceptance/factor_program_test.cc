@@ -46,10 +46,10 @@ class FactorProgramTest : public testing::TestWithParam<Backend> {
       // The site's server profile names the database before tamlo init
       // completes the site; the application server seeds it.
       pg_ = suite::db::testing::PgCluster::Get()->NewDatabase();
-      WriteFile(site_ / "server" / "PellorS.ini",
-                "[DBE Setting]\nMainDBType=POSTGRESQL\nMainDBName=" + pg_.database + "\nMainServerName=" + pg_.host +
-                    ":" + std::to_string(pg_.port) + "\nMainUserName=" + pg_.user +
-                    "\nXXXXXX=" + suite::EncodeProfilePassword("not needed") + "\n");
+      WriteFile(site_ / "server" / "PellorS.ini", "[DBE Setting]\nMainDBType=POSTGRESQL\nMainDBName=" + pg_.database +
+                                                      "\nMainServerName=" + pg_.host + ":" + std::to_string(pg_.port) +
+                                                      "\nMainUserName=" + pg_.user +
+                                                      "\nXXXXXX=" + suite::EncodeProfilePassword("not needed") + "\n");
     }
     const std::string modules = fs::path(PELLOR_MODULE_FILE).parent_path().string();
     RunResult init =
@@ -83,7 +83,8 @@ class FactorProgramTest : public testing::TestWithParam<Backend> {
 
   RunResult Run(const std::string& script, std::vector<std::string> extra = {}, const std::string& user = "KV") {
     WriteFile(root_ / "s.txt", script);
-    std::vector<std::string> args = {"--program", "PEVF07", "--user", user, "--company", "CSOqrl54", "--script", "s.txt"};
+    std::vector<std::string> args = {"--program", "PEVF07",   "--user",   user,
+                                     "--company", "CSOqrl54", "--script", "s.txt"};
     args.insert(args.end(), extra.begin(), extra.end());
     return tamlo_test::RunTamlo(site_ / "registry.ini", root_, args);
   }

@@ -32,7 +32,8 @@ class RightsTest : public testing::Test {
 
   RunResult Run(const std::string& user, const std::string& script, std::vector<std::string> extra = {}) {
     WriteFile(root_ / "s.txt", script);
-    std::vector<std::string> args = {"--program", "PEVF07", "--user", user, "--company", "CSOqrl54", "--script", "s.txt"};
+    std::vector<std::string> args = {"--program", "PEVF07",   "--user",   user,
+                                     "--company", "CSOqrl54", "--script", "s.txt"};
     args.insert(args.end(), extra.begin(), extra.end());
     return tamlo_test::RunTamlo(site_ / "registry.ini", root_, args);
   }
@@ -96,8 +97,9 @@ expect no dialog
 // its own rights: the delete it refuses is undone on screen too, and is not
 // sent again with the next save.
 TEST_F(RightsTest, PerControlPermissionsHaveTheLastWordAndARefusedDeleteIsUndone) {
-  Execute("UPDATE ADMMF SET MF005='btnDelete=Y;btnAdd=N' WHERE MF001='HR' AND MF002='G' AND MF003='PEVF07' AND "
-          "COMPANY='CSOqrl54'");
+  Execute(
+      "UPDATE ADMMF SET MF005='btnDelete=Y;btnAdd=N' WHERE MF001='HR' AND MF002='G' AND MF003='PEVF07' AND "
+      "COMPANY='CSOqrl54'");
   RunResult run = Run("ZHANGWEI", R"(expect btnAdd Enabled False
 key F5
 expect Status Panels[0] 浏览
@@ -191,9 +193,11 @@ TEST_F(RightsTest, AnImportTextThatIsNoXmlIsNamedAndChangesNothing) {
     EXPECT_NE(run.out.find("dialog (error): XML: "), std::string::npos) << text << "\n" << run.out;
     EXPECT_NE(run.out.find("event 320 closed"), std::string::npos) << run.out;
   }
-  RunResult run = Run("LIFANG", "", {"--action", "13", "--condition", R"(<dataimport headfields="MF001|MF004">)"
-                                                                    R"(<r><head><row MF001="X09" MF004="1"/></head></r>)"
-                                                                    R"(</dataimport>)"});
+  RunResult run = Run("LIFANG", "",
+                      {"--action", "13", "--condition",
+                       R"(<dataimport headfields="MF001|MF004">)"
+                       R"(<r><head><row MF001="X09" MF004="1"/></head></r>)"
+                       R"(</dataimport>)"});
   ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
   EXPECT_EQ(Stored("SELECT COUNT(*) FROM HRSMF"), before);
 }
@@ -201,8 +205,9 @@ TEST_F(RightsTest, AnImportTextThatIsNoXmlIsNamedAndChangesNothing) {
 // The user's options on the server: without "keep on add" a saved new
 // factor leaves the window in browse.
 TEST_F(RightsTest, TheUsersOptionsDecideWhatFollowsASave) {
-  Execute("INSERT INTO ADMMU (MU001, MU002, MU003, MU004, COMPANY) VALUES ('KV', 'PEVF07', 'InputSettings002', "
-          "'<InputSettings002><IsKeepOnAdd>False</IsKeepOnAdd></InputSettings002>', 'CSOqrl54')");
+  Execute(
+      "INSERT INTO ADMMU (MU001, MU002, MU003, MU004, COMPANY) VALUES ('KV', 'PEVF07', 'InputSettings002', "
+      "'<InputSettings002><IsKeepOnAdd>False</IsKeepOnAdd></InputSettings002>', 'CSOqrl54')");
   RunResult run = Run("KV", R"(key F5
 type edMF001 K01
 type edMF002 Keep

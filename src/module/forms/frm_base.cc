@@ -5,11 +5,11 @@
 
 #include "module/config/alert_log.h"
 #include "module/data/dataset_events.h"
+#include "platform/classes/properties.h"
 #include "platform/db/client_dataset.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/strutils.h"
-#include "platform/classes/properties.h"
 #include "platform/ui/comctrls_pages.h"
 #include "platform/ui/dbctrls.h"
 #include "platform/xml/xml.h"
@@ -202,9 +202,8 @@ void TfrmBase::LoadPermissions() {
 
 bool TfrmBase::ReadUserOption(const std::string& key, const std::string& name, bool fallback) {
   try {
-    const pellor::Variant answer =
-        Brokers()->CallServer("GetUserDefine", pellor::Variant::ArrayOf({Brokers()->CompanyID(), Brokers()->UserID(),
-                                                                         ProgramCode(), key}));
+    const pellor::Variant answer = Brokers()->CallServer(
+        "GetUserDefine", pellor::Variant::ArrayOf({Brokers()->CompanyID(), Brokers()->UserID(), ProgramCode(), key}));
     return UserOptionOf(pellor::VarToStr(answer), name, fallback);
   } catch (const std::exception&) {
     return fallback;
@@ -259,7 +258,8 @@ void TfrmBase::ProtectFields(const std::string& groups, bool hide) {
           pellor::SetPropValue(*control, "DataField", "");
           control->SetEnabled(false);
         } else {
-          if (control->ClassType().FindProperty("ReadOnly") != nullptr) pellor::SetPropValue(*control, "ReadOnly", true);
+          if (control->ClassType().FindProperty("ReadOnly") != nullptr)
+            pellor::SetPropValue(*control, "ReadOnly", true);
           control->SetTabStop(false);
         }
         control->SetColor(Color());
@@ -367,9 +367,9 @@ void TfrmBase::RecordChanged() {
 
 void TfrmBase::RecordChangedOf(pellor::TDataSet& dataSet) {
   if (Has(perm::kRecordLevel) && dataSet.Active() && !dataSet.IsEmpty()) {
-    const TRecordRights rights = RecordRightsOf(PermissionSet(), dataSet.FieldByName("CREATOR")->AsString(),
-                                                Brokers()->UserID(), dataSet.FieldByName("USR_GROUP")->AsString(),
-                                                GroupList());
+    const TRecordRights rights =
+        RecordRightsOf(PermissionSet(), dataSet.FieldByName("CREATOR")->AsString(), Brokers()->UserID(),
+                       dataSet.FieldByName("USR_GROUP")->AsString(), GroupList());
     CanEdit = rights.canEdit;
     CanDelete = rights.canDelete;
   }
@@ -426,8 +426,8 @@ bool TfrmBase::AddRecord(bool) {
 
 bool TfrmBase::EditRecord() {
   pellor::TClientDataSet* main = Main();
-  if (main == nullptr || recordState_ != TRecordState::kBrowse || !CommandEnabled("btnEdit") ||
-      !main->Active() || main->IsEmpty() || main->State() != pellor::dsBrowse || !DataModule()->MayEdit())
+  if (main == nullptr || recordState_ != TRecordState::kBrowse || !CommandEnabled("btnEdit") || !main->Active() ||
+      main->IsEmpty() || main->State() != pellor::dsBrowse || !DataModule()->MayEdit())
     return false;
   DataModule()->ReadToday();
   // The data module stamps the record as it enters edit, and stamps only a
@@ -445,9 +445,8 @@ bool TfrmBase::EditRecord() {
 
 bool TfrmBase::DeleteRecord(bool ask) {
   pellor::TClientDataSet* main = Main();
-  if (main == nullptr || recordState_ != TRecordState::kBrowse || !CommandEnabled("btnDelete") ||
-      !main->Active() || main->IsEmpty() ||
-      main->State() != pellor::dsBrowse || !DataModule()->MayEdit())
+  if (main == nullptr || recordState_ != TRecordState::kBrowse || !CommandEnabled("btnDelete") || !main->Active() ||
+      main->IsEmpty() || main->State() != pellor::dsBrowse || !DataModule()->MayEdit())
     return false;
   if (ask && Brokers()->ShowMsg("C", "000001") != pellor::kModalOk) return false;
   bool deleted = false;
@@ -534,9 +533,7 @@ void TfrmBase::Navigate(int step) {
   pellor::TClientDataSet* main = Main();
   if (main == nullptr || !main->Active() || Editing()) return;
   switch (step) {
-    case -2:
-      main->First();
-      break;
+    case -2: main->First(); break;
     case -1:
       if (!main->Bof()) main->Prior();
       break;

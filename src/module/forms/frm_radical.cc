@@ -102,7 +102,10 @@ TfrmRadical::TfrmRadical(pellor::TComponent* owner) : TKVForm(owner) {
   for (uint32_t offset = 0; offset < 4; ++offset) {
     SetMessageHandler(LookupRequestMessage + offset, [this, offset](pellor::TMessage& message) {
       auto* control = dynamic_cast<pellor::TWinControl*>(pellor::ParamToComponent(message.lParam));
-      uint16_t key = offset == 0 ? pellor::VK_F2 : offset == 1 ? pellor::VK_F3 : offset == 2 ? pellor::VK_F4 : pellor::VK_F11;
+      uint16_t key = offset == 0   ? pellor::VK_F2
+                     : offset == 1 ? pellor::VK_F3
+                     : offset == 2 ? pellor::VK_F4
+                                   : pellor::VK_F11;
       if (offset == 0) lookupPhase_ = TLookupPhase::kNone;
       if (offset == 0) LookupF2(key, control);
       if (offset == 1) LookupF3(key, control);
@@ -307,17 +310,10 @@ void TfrmRadical::FormKeyDown(uint16_t& key, pellor::TShiftState) {
       lookupPhase_ = TLookupPhase::kNone;
       LookupF2(key, active);
       break;
-    case pellor::VK_F3:
-      LookupF3(key, active);
-      break;
-    case pellor::VK_F4:
-      LookupF4(key, active);
-      break;
-    case pellor::VK_F11:
-      LookupF11(key, active);
-      break;
-    default:
-      break;
+    case pellor::VK_F3: LookupF3(key, active); break;
+    case pellor::VK_F4: LookupF4(key, active); break;
+    case pellor::VK_F11: LookupF11(key, active); break;
+    default: break;
   }
 }
 

@@ -148,7 +148,8 @@ void TfrmSingle::ChangePage() {
   pellor::TTabSheet* active = pgHead_->ActivePage();
   const bool editing = recordState_ != TRecordState::kBrowse;
   const int index = active != nullptr ? active->PageIndex() : -1;
-  const bool bounce = (editing && active == tbsBrowse_ && FocusPageOne) || (index >= 1 && index <= 14 && Has(16 + index));
+  const bool bounce =
+      (editing && active == tbsBrowse_ && FocusPageOne) || (index >= 1 && index <= 14 && Has(16 + index));
   if (bounce && previousPage_ != nullptr) pgHead_->SetActivePage(previousPage_);
 }
 
@@ -258,12 +259,8 @@ void TfrmSingle::AfterShow() {
 // stays in browse.
 void TfrmSingle::RunStartModes(const std::string& startText) {
   switch (StartMode()) {
-    case 1:
-      AddRecord(true);
-      break;
-    case 3:
-      EditRecord();
-      break;
+    case 1: AddRecord(true); break;
+    case 3: EditRecord(); break;
     case 5:
       if (CommandEnabled("btnPrint")) PrintRecord();
       break;
@@ -280,8 +277,7 @@ void TfrmSingle::RunStartModes(const std::string& startText) {
     case 11:
       if (CommandEnabled("btnAdd")) ImportData(startText);
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -313,8 +309,8 @@ bool TfrmSingle::ImportData(const std::string& text) {
   }
   const std::vector<std::string> headFields = pellor::SplitString(import.Attribute("headfields"), "|");
   const std::vector<std::string> bodyFields = pellor::SplitString(import.Attribute("bodyfields"), "|");
-  auto* body = DataModule() != nullptr ? dynamic_cast<pellor::TDataSet*>(DataModule()->FindComponent("cdsBody1"))
-                                       : nullptr;
+  auto* body =
+      DataModule() != nullptr ? dynamic_cast<pellor::TDataSet*>(DataModule()->FindComponent("cdsBody1")) : nullptr;
   for (const pellor::XmlNode& record : import.ChildElements()) {
     if (!AddRecord(true)) return false;
     try {

@@ -2,8 +2,8 @@
 
 #include "module/forms/disabled_glyph.h"
 #include "platform/classes/properties.h"
-#include "platform/ui/control.h"
 #include "platform/rtl/codepage.h"
+#include "platform/ui/control.h"
 #include "platform/ui/graphics.h"
 
 namespace pevf {

@@ -15,7 +15,7 @@ namespace {
 
 using pellor::TColor;
 
-constexpr TColor kT = pellor::RGB(255, 0, 255);  // the background (bottom-left)
+constexpr TColor kT = pellor::RGB(255, 0, 255);    // the background (bottom-left)
 constexpr TColor kL = pellor::RGB(250, 250, 250);  // light
 constexpr TColor kD = pellor::RGB(100, 100, 100);  // dark
 

@@ -35,9 +35,8 @@ TEST(PowerDataTest, EachItemGrantsItsElements) {
       {"P,N,N,NNNNNNNNYYYY,,", SetOf({36, 37, 43, 44, 45})},
       {"P,N,N,NNNNNNRRNNNN,YNNNNNY,NYNNNNN", SetOf({34, 35, 37, 46, 52, 54})},
       // The seeded administrators: everything but the record-level rights.
-      {"PEVF07,Y,N,YYYYYYYYYYYY,YYYYYYY,YYYYYYY",
-       SetOf({30, 32, 33, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58,
-              59})},
+      {"PEVF07,Y,N,YYYYYYYYYYYY,YYYYYYY,YYYYYYY", SetOf({30, 32, 33, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46,
+                                                         47, 48, 49, 50, 51, 52, 53, 54, 55, 56, 57, 58, 59})},
   };
   for (const Case& c : cases) EXPECT_EQ(ParsePowerData(c.powerData), c.expected) << c.powerData;
 }
@@ -65,8 +64,8 @@ TEST(ProgramCodeTest, TheNameUpToItsLastDigitBeforeTheExtension) {
 
 TEST(ProgramCodeTest, HelpTopicsByTheFourthCharacter) {
   const std::pair<const char*, const char*> cases[] = {
-      {"PEVF07", ""}, {"ABCI12", "1112"}, {"ABCQ34", "1434"}, {"ABCA56", "6456"},
-      {"ABCm78", "8478"}, {"ABC", ""},     {"", ""},
+      {"PEVF07", ""},     {"ABCI12", "1112"}, {"ABCQ34", "1434"}, {"ABCA56", "6456"},
+      {"ABCm78", "8478"}, {"ABC", ""},        {"", ""},
   };
   for (const auto& [code, topic] : cases) EXPECT_EQ(HelpTopicOf(code), topic) << code;
 }
@@ -111,7 +110,7 @@ TEST(SettingHiddenGroupsTest, Sys024PicksTheGroups) {
   struct Case {
     const char* value;
     bool first, second;
-  } cases[] = {{"1", true, true}, {"2", false, true}, {"3", true, false}, {"0", false, false},
+  } cases[] = {{"1", true, true},  {"2", false, true},   {"3", true, false},  {"0", false, false},
                {"", false, false}, {" 2 ", false, true}, {"12", false, false}};
   for (const Case& c : cases) {
     const THiddenGroups groups = SettingHiddenGroups(c.value);
@@ -128,7 +127,7 @@ TEST(RecordRightsTest, CreatorAndGroupDecide) {
     const char* group;
     bool edit, erase;
   } cases[] = {
-      {"", "HR", true, false},       {"KV", "X", true, false},     {"ZHANGWEI", "G2", true, false},
+      {"", "HR", true, false},          {"KV", "X", true, false},        {"ZHANGWEI", "G2", true, false},
       {"ZHANGWEI", "G2X", false, true}, {"ZHANGWEI", "G1", true, false}, {"zhangwei", "", false, true},
       {"kv", "G3", false, true},
   };

@@ -29,20 +29,19 @@ void Tdmpevf07::DeclareFields() {
     int width;
     bool visible;
   };
-  std::vector<Column> columns = {
-      {"MF001", pellor::ftString, 6, "评价因素编号", 6, true},
-      {"MF002", pellor::ftString, 20, "评价因素名称", 20, true},
-      {"MF004", pellor::ftString, 1, "评价因素类别", 6, true},
-      {"MF005", pellor::ftFloat, 0, "合格分数", 10, true},
-      {"MF006", pellor::ftString, 255, "评分标准", 20, true},
-      {"MF003", pellor::ftString, 255, "备注", 20, true},
-      {"COMPANY", pellor::ftString, 10, "", 10, false},
-      {"CREATOR", pellor::ftString, 10, "", 10, false},
-      {"USR_GROUP", pellor::ftString, 10, "", 10, false},
-      {"CREATE_DATE", pellor::ftString, 17, "", 23, false},
-      {"MODIFIER", pellor::ftString, 10, "", 10, false},
-      {"MODI_DATE", pellor::ftString, 17, "", 23, false},
-      {"FLAG", pellor::ftFloat, 0, "", 10, false}};
+  std::vector<Column> columns = {{"MF001", pellor::ftString, 6, "评价因素编号", 6, true},
+                                 {"MF002", pellor::ftString, 20, "评价因素名称", 20, true},
+                                 {"MF004", pellor::ftString, 1, "评价因素类别", 6, true},
+                                 {"MF005", pellor::ftFloat, 0, "合格分数", 10, true},
+                                 {"MF006", pellor::ftString, 255, "评分标准", 20, true},
+                                 {"MF003", pellor::ftString, 255, "备注", 20, true},
+                                 {"COMPANY", pellor::ftString, 10, "", 10, false},
+                                 {"CREATOR", pellor::ftString, 10, "", 10, false},
+                                 {"USR_GROUP", pellor::ftString, 10, "", 10, false},
+                                 {"CREATE_DATE", pellor::ftString, 17, "", 23, false},
+                                 {"MODIFIER", pellor::ftString, 10, "", 10, false},
+                                 {"MODI_DATE", pellor::ftString, 17, "", 23, false},
+                                 {"FLAG", pellor::ftFloat, 0, "", 10, false}};
   auto udf = [&](int from, int to, pellor::TFieldType type, int size) {
     for (int i = from; i <= to; ++i)
       columns.push_back({(i < 10 ? "UDF0" : "UDF") + std::to_string(i), type, size, "", size > 0 ? 20 : 10, false});

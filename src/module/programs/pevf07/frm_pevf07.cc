@@ -35,8 +35,7 @@ void TfrmPevf07::FormCreate() {
 }
 
 void TfrmPevf07::BuildEditors() {
-  auto place = [this](auto* control, const char* name, const char* field, int left, int top, int width,
-                      int height) {
+  auto place = [this](auto* control, const char* name, const char* field, int left, int top, int width, int height) {
     control->SetName(name);
     control->SetParent(tbsHead1());
     control->SetBounds(left, top, width, height);
