@@ -209,7 +209,11 @@ bool TfrmRadical::Start(const pellor::Variant& params) {
   BeforeStart();
   LoadPermissions();
   ConvertOnce();
-  if (dataModule_ != nullptr) dataModule_->ConvertDisplayTexts();
+  LoadOwnLanguage(true);
+  if (dataModule_ != nullptr) {
+    dataModule_->ConvertDisplayTexts();
+    LoadModuleLanguage(*dataModule_);
+  }
   std::string caption = brokers_->GetProgramName() + "[" + brokers_->GetSysParam("QRN002") + "]";
   if (KvConverter()->SystemCodePage() == "950") caption = pellor::VarToStr(UIConvert(pellor::Variant(caption)));
   SetCaption(caption);

@@ -154,8 +154,9 @@ class TfrmRadical : public TKVForm, public IProgramForm, public IBrokerForm, pub
   void ApplyRecordColors(pellor::TDataSet&) override {}
   bool StartTextPending() const override { return false; }
   const TCodeConverter* Converter() const override { return KvConverter(); }
-  std::string LanguageText(std::string_view, std::string_view, std::string_view text) const override {
-    return std::string(text);
+  std::string LanguageText(std::string_view className, std::string_view key,
+                           std::string_view text) const override {
+    return TranslateText(std::string(className), std::string(key), std::string(text), false);
   }
   int ShowMessageDialog(const std::string& text, pellor::DialogKind kind, const std::vector<int>& buttons) override {
     return TKVForm::ShowMessageDialog(text, kind, buttons);

@@ -50,6 +50,12 @@ void TKVForm::ConvertOnce() {
   converted_ = true;
 }
 
+std::string TKVForm::TranslateText(const std::string&, const std::string&, const std::string& defaultText,
+                                   bool convertDefault) const {
+  if (!convertDefault) return defaultText;
+  return pellor::VarToStr(converter_->UIConvert(pellor::Variant(defaultText)));
+}
+
 int TKVForm::ShowMessageDialog(const std::string& text, pellor::DialogKind kind, const std::vector<int>& buttons) {
   return converter_->ShowConvertedMessage(text, kind, buttons);
 }

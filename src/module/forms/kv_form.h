@@ -33,6 +33,18 @@ class TKVForm : public pellor::TForm {
   // A dialog in the interface's code page; the modal result.
   int ShowMessageDialog(const std::string& text, pellor::DialogKind kind, const std::vector<int>& buttons);
 
+  // ---- language packages ----
+  // The language packages of the class chains. Until the language layer
+  // exists there are no packages: the texts stay as designed and nothing
+  // is loaded.
+  virtual void LoadFormLanguage(pellor::TComponent& target) {}
+  virtual void LoadModuleLanguage(pellor::TComponent& target) {}
+  void LoadOwnLanguage(bool allAncestors) { LoadFormLanguage(*this); }
+  // The text of `identifier` in the package of `className`; without one the
+  // default, converted for display when `convertDefault` is set.
+  std::string TranslateText(const std::string& className, const std::string& identifier,
+                            const std::string& defaultText, bool convertDefault) const;
+
   const std::string& SystemCodePageText() const { return converter_->SystemCodePage(); }
   const std::string& UICodePageText() const { return converter_->UICodePage(); }
 
