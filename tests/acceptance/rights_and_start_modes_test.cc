@@ -164,6 +164,36 @@ TEST_F(RightsTest, StartModesRunOnlyWithTheirCommand) {
   }
 }
 
+// The server refuses a change the client let through (LIFANG may not edit;
+// her per-control permissions enable the button all the same): the server's
+// reason, then "E" "000008", and the record stays in edit with what was
+// typed. Declining to cancel keeps it; only OK drops it.
+TEST_F(RightsTest, ARefusedSaveKeepsTheChangesUntilTheUserDropsThem) {
+  Execute("UPDATE ADMMF SET MF005='btnEdit=Y' WHERE MF001='LIFANG' AND MF002='U' AND MF003='PEVF07' AND "
+          "COMPANY='CSOqrl54'");
+  RunResult run = Run("LIFANG", R"(click btnEdit
+type edMF003 拒绝
+click btnOK
+expect dialog "You have no right to change records in this program      "
+expect dialog "保存失败! "
+expect Status Panels[0] 更改
+expect edMF003 Text 拒绝
+answer Cancel
+click btnCancel
+expect dialog "确定要放弃所做的修改吗? "
+expect Status Panels[0] 更改
+expect edMF003 Text 拒绝
+answer OK
+click btnCancel
+expect dialog "确定要放弃所做的修改吗? "
+expect Status Panels[0] 浏览
+expect cell gdHead 6 1 文员岗位必考
+)",
+                      {"--condition", "MF001='A03' AND MF004='1'"});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  EXPECT_EQ(Stored("SELECT MF003 FROM HRSMF WHERE COMPANY='CSOqrl54' AND MF001='A03' AND MF004='1'"), "文员岗位必考");
+}
+
 // Start mode 11 (host action 13): each record of the XML text is added and
 // saved, then the window closes by itself.
 TEST_F(RightsTest, AnImportAddsEachRecordAndCloses) {
