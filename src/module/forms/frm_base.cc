@@ -234,6 +234,11 @@ void TfrmBase::SetupControls() {
   }
 }
 
+std::string TfrmBase::HelpTopic(const std::string& topic) {
+  if (recordState_ == TRecordState::kBrowse) return topic + "0000";
+  return TfrmRadical::HelpTopic(topic);
+}
+
 void TfrmBase::ProtectFields(const std::string& groups, bool hide) {
   if (DataModule() == nullptr) return;
   for (const std::string& entry : Split(groups, ';')) {

@@ -86,6 +86,8 @@ class TfrmBase : public TfrmRadical {
   void UpdateCommands() override;
   void LoadPermissions() override;
   void SetupControls() override;
+  // While no record is being edited, the help is the page's: topic + "0000".
+  std::string HelpTopic(const std::string& topic) override;
   // A look-up key on a read-only control is swallowed: key becomes 0.
   void LookupF2(uint16_t& key, pellor::TWinControl* control) override;
   void LookupF3(uint16_t& key, pellor::TWinControl* control) override;

@@ -9,6 +9,9 @@
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/errors.h"
 #include "platform/rtl/strutils.h"
+#include "module/config/alert_log.h"
+#include "platform/ui/db_grid.h"
+#include "platform/ui/dbctrls.h"
 #include "platform/ui/grids.h"
 #include "platform/ui/toolbar.h"
 
@@ -62,6 +65,13 @@ std::string HelpTopicOf(const std::string& programCode) {
   if (kind == 'M') prefix = "8";
   if (prefix.empty()) return "";
   return prefix + (kind == 'I' ? "1" : "4") + programCode.substr(programCode.size() - 2);
+}
+
+std::string HelpResultOf(const std::string& topic, int helpContext, const std::string& fieldName, bool onGrid) {
+  if (helpContext != 0) return std::to_string(helpContext);
+  if (fieldName.size() >= 3 && std::isdigit(static_cast<unsigned char>(fieldName[2])))
+    return topic + (onGrid ? "2" : "1") + fieldName.substr(2, 3);
+  return topic + "0000";
 }
 
 bool RunsUnderHost(const std::string& moduleFileName, const std::string& executableName) {
@@ -307,9 +317,42 @@ void TfrmRadical::FormClose(TCloseAction& action) {
   }
 }
 
+std::string TfrmRadical::HelpTopic(const std::string& topic) {
+  pellor::TWinControl* active = ActiveControl();
+  if (active == nullptr) return topic + "0000";
+  if (active->HelpContext() != 0) return HelpResultOf(topic, active->HelpContext(), "", false);
+  for (pellor::TWinControl* control = active; control != nullptr; control = control->Parent()) {
+    if (auto* grid = dynamic_cast<pellor::TCustomDBGrid*>(control)) {
+      pellor::TField* field = grid->SelectedField();
+      return HelpResultOf(topic, 0, field != nullptr ? field->FieldName() : "", true);
+    }
+  }
+  if (auto* editor = dynamic_cast<pellor::TDBEdit*>(active)) {
+    pellor::TField* field = editor->DataLink().Field();
+    if (field != nullptr && field->DataSet() != nullptr && field->DataSet()->Name() == "cdsMain")
+      return HelpResultOf(topic, 0, field->FieldName(), false);
+  }
+  return topic + "0000";
+}
+
+void TfrmRadical::ShowHelp() {
+  const std::string code = ProgramCode();
+  const std::string topic = HelpTopicOf(code);
+  if (topic.empty()) return;
+  try {
+    pellor::DispatchCall(workCenter_, "CallHelp",
+                         {pellor::Variant::ArrayOf({code.substr(0, 3), HelpTopic(topic)})});
+  } catch (const std::exception& error) {
+    WriteAlertLog("knlBase-F1", error.what(), 'D');
+  }
+}
+
 void TfrmRadical::FormKeyDown(uint16_t& key, pellor::TShiftState) {
   pellor::TWinControl* active = ActiveControl();
   switch (key) {
+    case pellor::VK_F1:
+      ShowHelp();
+      break;
     case pellor::VK_F2:
       lookupPhase_ = TLookupPhase::kNone;
       LookupF2(key, active);

@@ -30,6 +30,12 @@ std::string ProgramCodeOf(const std::string& moduleFileName);
 // names no help kind.
 std::string HelpTopicOf(const std::string& programCode);
 
+// The help result of a topic for the control in use: its help context
+// number when it has one; else, for a field whose name has a digit as third
+// character, topic + "1" (an editor) or "2" (a grid) + the name from its
+// third character on; else topic + "0000".
+std::string HelpResultOf(const std::string& topic, int helpContext, const std::string& fieldName, bool onGrid);
+
 // Whether a module runs under the host, from the module file name and the
 // running executable's name.
 bool RunsUnderHost(const std::string& moduleFileName, const std::string& executableName);
@@ -73,6 +79,11 @@ class TfrmRadical : public TKVForm, public IProgramForm, public IBrokerForm, pub
   virtual void SetupUserFields() {}
   bool Start(const pellor::Variant& params) override;
   virtual void UpdateCommands() {}
+  // The help result for `topic` (F1), from the active control.
+  virtual std::string HelpTopic(const std::string& topic);
+  // F1: asks the work centre for the program's help; nothing for a program
+  // code that names no help.
+  void ShowHelp();
 
   // Puts the broker's common phrase for the field's text into the field.
   void PhraseLookup(pellor::TField& field);

@@ -70,6 +70,19 @@ TEST(ProgramCodeTest, HelpTopicsByTheFourthCharacter) {
   for (const auto& [code, topic] : cases) EXPECT_EQ(HelpTopicOf(code), topic) << code;
 }
 
+TEST(ProgramCodeTest, HelpResultsByControl) {
+  struct Case {
+    int helpContext;
+    const char* field;
+    bool onGrid;
+    const char* result;
+  } cases[] = {
+      {0, "MF003", false, "11121003"}, {0, "MF003", true, "11122003"}, {345, "MF003", false, "345"},
+      {0, "NAME", false, "11120000"},  {0, "", true, "11120000"},       {0, "UDF01", false, "11120000"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(HelpResultOf("1112", c.helpContext, c.field, c.onGrid), c.result) << c.field;
+}
+
 TEST(ProgramCodeTest, RunningUnderTheHost) {
   EXPECT_TRUE(RunsUnderHost("/pkg/libPEVF07C.so", "/usr/bin/whatever"));
   EXPECT_FALSE(RunsUnderHost("C:\\Pellor\\PEVF07.Exe", "/usr/bin/tamlo"));
