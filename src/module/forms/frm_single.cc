@@ -11,6 +11,19 @@
 
 namespace pevf {
 
+pellor::TColor GridTitleColourOf(const std::string& fieldName, const std::string& mainKey,
+                                 const std::string& requiredFields) {
+  if (fieldName.empty()) return -1;
+  if (("," + mainKey + ",").find("," + fieldName + ",") != std::string::npos) return pellor::RGB(0, 200, 200);
+  for (const std::string& entry : pellor::SplitString(requiredFields, ";")) {
+    const size_t colon = entry.find(':');
+    if (colon == std::string::npos || !pellor::SameText(pellor::Trim(entry.substr(0, colon)), "cdsMain")) continue;
+    for (const std::string& name : pellor::SplitString(entry.substr(colon + 1), ","))
+      if (pellor::Trim(name) == fieldName) return pellor::RGB(255, 255, 175);
+  }
+  return -1;
+}
+
 TfrmSingle::TfrmSingle(pellor::TComponent* owner) : TfrmBase(owner) {
   AddButton("btnOK", "保存", [this] { SaveRecord(); });
   AddButton("btnCancel", "取消", [this] { CancelChanges(true); });
@@ -104,8 +117,18 @@ void TfrmSingle::ShowGridCombosAsText() {
   }
 }
 
+void TfrmSingle::MarkGridTitles() {
+  gdHead_->OnCalcTitleAttributes = [this](pellor::TObject*, pellor::TField* field, pellor::TFont&,
+                                          pellor::TBrush& brush, pellor::TAlignment&) {
+    if (field == nullptr || DataModule() == nullptr) return;
+    const pellor::TColor colour = GridTitleColourOf(field->FieldName(), DataModule()->MainKey(), RequiredFields);
+    if (colour >= 0) brush.SetColor(colour);
+  };
+}
+
 void TfrmSingle::SetupControls() {
   TfrmBase::SetupControls();
+  MarkGridTitles();
   ShowGridCombosAsText();
   tbsUDF_->SetTabVisible(false);
   pgHead_->SetActivePage(tbsHead1_);

@@ -17,6 +17,12 @@
 
 namespace pevf {
 
+// The colour of a browse-grid title: teal for a key field (a whole item of
+// the comma-separated key list), light yellow for a field the main
+// dataset's required entry ("cdsMain:A,B;...") names, else none (-1).
+pellor::TColor GridTitleColourOf(const std::string& fieldName, const std::string& mainKey,
+                                 const std::string& requiredFields);
+
 class TfrmSingle : public TfrmBase {
   PELLOR_CLASS(TfrmSingle);
 
@@ -46,6 +52,8 @@ class TfrmSingle : public TfrmBase {
   void AfterShow() override;
   void OpenWith(pellor::TClientDataSet& dataSet, const std::string& condition, const std::string& order) override;
   virtual void ChangePage();
+  // Colours the titles of the key and required fields in the browse grid.
+  virtual void MarkGridTitles();
   virtual void BeforeStartModes() {}
   // Adds the records of an XML text (start mode 11); false when the text is
   // no import document.

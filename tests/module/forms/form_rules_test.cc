@@ -8,6 +8,7 @@
 
 #include "module/forms/frm_base.h"
 #include "module/forms/frm_radical.h"
+#include "module/forms/frm_single.h"
 #include "module/forms/permissions.h"
 
 namespace pevf {
@@ -100,6 +101,17 @@ TEST(RequiredFieldsTest, EntriesMergeByDatasetWithoutCase) {
       {"", ""},
   };
   for (const auto& [specification, normal] : cases) EXPECT_EQ(NormaliseRequiredFields(specification), normal);
+}
+
+TEST(GridTitleTest, KeysTealRequiredLightYellow) {
+  const pellor::TColor teal = pellor::RGB(0, 200, 200), yellow = pellor::RGB(255, 255, 175);
+  struct Case {
+    const char* field;
+    pellor::TColor colour;
+  } cases[] = {{"MF001", teal}, {"MF004", teal}, {"MF00", -1}, {"MF002", yellow},
+               {"MF005", -1},   {"MF006", -1},   {"", -1}};
+  for (const Case& c : cases)
+    EXPECT_EQ(GridTitleColourOf(c.field, "MF001,MF004", "cdsMain:MF002, MF001;cdsBody1:MF006"), c.colour) << c.field;
 }
 
 TEST(UserOptionTest, TheFirstElementOfThatNameDecides) {
