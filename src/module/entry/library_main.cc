@@ -3,17 +3,16 @@
 // tests reach the same logic through CreateDLLController.
 #include "module/entry/dll_controller.h"
 #include "module/entry/mt_controller.h"
+#include "module/programs/pevf07/frm_pevf07.h"
 
-// The library's form class is registered here once the evaluation-factor
-// form exists:
-//   frmRadicalClass = &TfrmPevf07::Create;
-// Until then frmRadicalClass stays unset, and Initialize through this library
-// reports that no form class is registered ("Not Assign \"frmRadicalClass\" varible").
-//
-// Likewise, the dataset layer's 26 standard field kinds are registered by
-// class name while the library loads (and unregistered when it unloads), so
-// that stored data-module templates can be rebuilt; that registration joins
-// this file together with the dataset layer.
+namespace {
+
+// The evaluation-factor form is the program form of this library.
+struct RegisterProgramForm {
+  RegisterProgramForm() { pevf::frmRadicalClass = &pevf::TfrmPevf07::Create; }
+} registerProgramForm;
+
+}  // namespace
 
 extern "C" __attribute__((visibility("default"))) pevf::TDLLBaseController* GetController() {
   return pevf::CreateDLLController();

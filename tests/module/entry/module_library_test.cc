@@ -37,16 +37,18 @@ TEST(ModuleLibraryTest, HostLoadsTheLibraryAndGetsAController) {
   EXPECT_NE(first.get(), second.get());
   EXPECT_TRUE(first->IsFormFreed());
 
-  // The library registers no form class yet, and says so; the error crosses
-  // the library boundary as the platform's exception.
+  // The library registers the evaluation-factor form, which starts the
+  // session first: a manager that only knows its version has no services
+  // for it, and the start says so; the error crosses the library boundary
+  // as the platform's exception.
   first->WorkCenter = pellor::Variant(pellor::DispatchPtr(std::make_shared<TVersionOnly>()));
   try {
     first->Initialize(pellor::Variant::ArrayOf({"DS", "QRN01", "QRNDB", 0, pellor::Variant()}));
     ADD_FAILURE() << "no error";
   } catch (const pellor::Exception& error) {
-    EXPECT_STREQ(error.what(), "QRN DLL Internal Error :\rNot Assign \"frmRadicalClass\" varible");
+    EXPECT_STREQ(error.what(), "The work-center services could not be reached");
   }
-  EXPECT_TRUE(first->IsFormFreed());
+  EXPECT_FALSE(first->IsFormFreed());
   first.reset();
   second.reset();
   // The library stays loaded: the platform library may still hold objects of it.
