@@ -25,9 +25,10 @@ namespace fs = std::filesystem;
 using tamlo_test::RunResult;
 using tamlo_test::WriteFile;
 
-// The factors whose name holds 沟通, as the condition picks them once T01 is
-// added (the seeded B03 沟通协调 and the new T01 团队沟通).
-constexpr char kTwoFactors[] = "MF001 IN ('B03','T01') AND MF004='2'";
+// The factors whose name holds 沟通 once T01 is added (the seeded B03 沟通协调
+// and the new T01 团队沟通); tamlo hands the UTF-8 command line over in the
+// site's code page.
+constexpr char kTwoFactors[] = "MF002 LIKE '%沟通%'";
 
 using suite::db::Backend;
 
