@@ -12,6 +12,7 @@
 // failure to reach the server.
 #include <string>
 
+#include "host_support/program_support.h"
 #include "module/controls/check_boxes.h"
 #include "module/controls/control_messages.h"
 #include "module/controls/db_label.h"
@@ -21,7 +22,6 @@
 #include "module/controls/select_panel.h"
 #include "module/entry/dll_controller.h"
 #include "module/entry/mt_controller.h"
-#include "module/entry/program_form_protocol.h"
 #include "platform/db/client_dataset.h"
 #include "platform/db/data_source.h"
 #include "platform/db/socket_connection.h"
@@ -32,40 +32,14 @@
 
 namespace {
 
-pellor::TStringList Lines(std::initializer_list<const char*> utf8) {
-  pellor::TStringList lines;
-  for (const char* line : utf8) lines.Add(pellor::Cp936(line));
-  return lines;
-}
-
-class TfrmEditors : public pellor::TForm, public pevf::IProgramForm {
+class TfrmEditors : public pevf::testing::TTestProgramForm {
   PELLOR_CLASS(TfrmEditors);
 
  public:
-  explicit TfrmEditors(pellor::TComponent* owner) : TForm(owner) {
+  explicit TfrmEditors(pellor::TComponent* owner) : TTestProgramForm(owner, CloseStart::kFree) {
     SetName("frmEditors");
     SetCaption(pellor::Cp936("控件测试"));
     SetBounds(0, 0, 800, 600);
-    TCustomForm::OnShow = [this](pellor::TObject*) {
-      OpenFactor();
-      if (onShow_) onShow_(this);
-    };
-    TCustomForm::OnHide = [this](pellor::TObject*) {
-      if (onHide_) onHide_(this);
-    };
-    TCustomForm::OnClose = [this](pellor::TObject*, pellor::TCloseAction& action) {
-      auto programAction = pevf::TCloseAction::caFree;
-      if (onClose_) onClose_(this, programAction);
-      action = static_cast<pellor::TCloseAction>(programAction);
-    };
-    TCustomForm::OnDestroy = [this](pellor::TObject*) {
-      destroying_ = true;
-      if (onDestroy_) onDestroy_(this);
-    };
-    onClose_ = [this](pevf::IProgramForm*, pevf::TCloseAction& action) {
-      action = pevf::TCloseAction::caFree;
-      resultCode_ = 1;
-    };
     BuildData();
     BuildControls();
   }
@@ -87,6 +61,8 @@ class TfrmEditors : public pellor::TForm, public pevf::IProgramForm {
     dsMain_->SetName("dsMain");
     dsMain_->SetDataSet(cdsMain_);
   }
+
+  void FormShowing() override { OpenFactor(); }
 
   void OpenFactor() {
     if (cdsMain_->Active()) return;
@@ -143,7 +119,7 @@ class TfrmEditors : public pellor::TForm, public pevf::IProgramForm {
     f2->SetF2Control(standard);
     auto* kind = PlaceOnField<pevf::TKvDBComboBox>("cboKind", "MF004", 104);
     kind->SetStyle(pellor::csDropDownList);
-    kind->SetItemLines(Lines({"笔试\t1", "面试\t2"}));
+    kind->SetItemLines(pevf::testing::Cp936Lines({"笔试\t1", "面试\t2"}));
     kind->SetCaption(pellor::Cp936("类别"));
 
     auto* dept = PlaceOnField<pevf::TFDbCheckBox>("chkDept", "UDF02", 136);
@@ -151,11 +127,11 @@ class TfrmEditors : public pellor::TForm, public pevf::IProgramForm {
     dept->SetCaption(pellor::Cp936("需要部门"));
     auto* level = PlaceOnField<pevf::TKvDBRadioGroup>("rgLevel", "UDF03", 168);
     level->SetBounds(100, 168, 200, 80);
-    level->SetItems(Lines({"初级", "中级", "高级"}));
-    level->SetValues(Lines({"J", "M", "S"}));
+    level->SetItems(pevf::testing::Cp936Lines({"初级", "中级", "高级"}));
+    level->SetValues(pevf::testing::Cp936Lines({"J", "M", "S"}));
 
     auto* sizes = Place<pevf::TKvRadioGroup>("rgSize", 320, 168, 200, 80);
-    sizes->SetItems(Lines({"小", "中", "大"}));
+    sizes->SetItems(pevf::testing::Cp936Lines({"小", "中", "大"}));
     sizes->SetColumns(3);
     sizes->OnClick = [this, sizes](pellor::TObject*) {
       lblChoice_->SetCaption("size " + sizes->Items()[sizes->ItemIndex()]);
@@ -184,60 +160,11 @@ class TfrmEditors : public pellor::TForm, public pevf::IProgramForm {
   // ---- The program protocol ----------------------------------------------------------
 
   bool Start(const pellor::Variant& params) override {
-    if (!params.IsArray() || params.Count() < 5) return false;
-    info_.userID = pellor::VarToStr(params[0]);
-    info_.companyID = pellor::VarToStr(params[1]);
+    if (!TakeSession(params)) return false;
     info_.programID = "EDITPRG";
     info_.programName = "Controls test program";
     return true;
   }
-  std::string StartText() const override { return startText_; }
-  void SetStartText(const std::string& text) override { startText_ = text; }
-  pellor::Variant StartTextExtra() const override { return {}; }
-  void SetStartTextExtra(const pellor::Variant&) override {}
-  pellor::Variant StartData() const override { return {}; }
-  void SetStartData(const pellor::Variant&) override {}
-  uint8_t StartMode() const override { return startMode_; }
-  void SetStartMode(uint8_t mode) override { startMode_ = mode; }
-  uint16_t HostCommandMask() const override { return hostCommandMask_; }
-  void SetHostCommandMask(uint16_t mask) override { hostCommandMask_ = mask; }
-  void RefreshCommandStates() override {}
-  pellor::Variant ReturnValue() const override { return {}; }
-  int32_t ResultCode() const override { return resultCode_; }
-  void SetModuleFileName(const std::string&) override {}
-  std::string HostText() const override { return ""; }
-  void SetWorkCenter(const pellor::Variant& workCenter) override { workCenter_ = workCenter; }
-  pevf::TProgramInfo ProgramInfo() const override { return info_; }
-
-  bool Visible() const override { return TForm::Visible(); }
-  void SetVisible(bool visible) override { TForm::SetVisible(visible); }
-  void RestoreIfMinimized() override {
-    if (WindowState() == pellor::wsMinimized) SetWindowState(pellor::wsNormal);
-  }
-  void BringToFront() override { TForm::BringToFront(); }
-  pellor::WindowHandle Handle() override { return TForm::Handle(); }
-  int ShowModal() override { return ExecuteModal(false); }
-  bool ModalShowing() const override { return TForm::ModalShowing(); }
-  void Close() override { TForm::Close(); }
-  void Free() override {
-    destroying_ = true;
-    TForm::Free();
-  }
-  bool Destroying() const override { return destroying_; }
-  int ModalResult() const override { return TForm::ModalResult(); }
-  void SetModalResult(int result) override { TForm::SetModalResult(result); }
-  std::string ModalWindowName() const override { return TForm::ModalWindowName(); }
-  bool ModalWindowIs(std::string_view key) const override { return TForm::ModalWindowIs(key); }
-  bool ConfirmModalEnd() override { return TForm::ConfirmModalEnd(); }
-
-  pevf::TFormNotifyEvent OnShow() const override { return onShow_; }
-  void SetOnShow(pevf::TFormNotifyEvent handler) override { onShow_ = std::move(handler); }
-  pevf::TFormNotifyEvent OnHide() const override { return onHide_; }
-  void SetOnHide(pevf::TFormNotifyEvent handler) override { onHide_ = std::move(handler); }
-  pevf::TFormCloseEvent OnClose() const override { return onClose_; }
-  void SetOnClose(pevf::TFormCloseEvent handler) override { onClose_ = std::move(handler); }
-  pevf::TFormNotifyEvent OnDestroy() const override { return onDestroy_; }
-  void SetOnDestroy(pevf::TFormNotifyEvent handler) override { onDestroy_ = std::move(handler); }
 
  private:
   pellor::TSocketConnection* connection_ = nullptr;
@@ -248,17 +175,6 @@ class TfrmEditors : public pellor::TForm, public pevf::IProgramForm {
   pellor::TLabel* lblChoice_ = nullptr;
   pellor::TLabel* lblServer_ = nullptr;
   std::string lookups_;
-  std::string startText_;
-  uint8_t startMode_ = 0;
-  uint16_t hostCommandMask_ = pevf::kCommandsAll;
-  int32_t resultCode_ = 0;
-  pellor::Variant workCenter_;
-  pevf::TProgramInfo info_;
-  bool destroying_ = false;
-  pevf::TFormNotifyEvent onShow_;
-  pevf::TFormNotifyEvent onHide_;
-  pevf::TFormCloseEvent onClose_;
-  pevf::TFormNotifyEvent onDestroy_;
 };
 
 PELLOR_DEFINE_CLASS(TfrmEditors, pellor::TForm);

@@ -13,12 +13,12 @@
 // (check, title click, pointer) land for a script to read.
 #include <string>
 
+#include "host_support/program_support.h"
 #include "module/controls/ext_page_control.h"
 #include "module/controls/fcheck_list_box.h"
 #include "module/controls/fdb_grid.h"
 #include "module/entry/dll_controller.h"
 #include "module/entry/mt_controller.h"
-#include "module/entry/program_form_protocol.h"
 #include "platform/db/client_dataset.h"
 #include "platform/db/data_source.h"
 #include "platform/db/socket_connection.h"
@@ -39,99 +39,24 @@ T* Place(pellor::TComponent* owner, pellor::TWinControl* parent, const char* nam
   return control;
 }
 
-pellor::TStringList Lines(std::initializer_list<const char*> utf8) {
-  pellor::TStringList lines;
-  for (const char* line : utf8) lines.Add(pellor::Cp936(line));
-  return lines;
-}
-
-class TfrmGridProgram : public pellor::TForm, public pevf::IProgramForm {
+class TfrmGridProgram : public pevf::testing::TTestProgramForm {
   PELLOR_CLASS(TfrmGridProgram);
 
  public:
-  explicit TfrmGridProgram(pellor::TComponent* owner) : TForm(owner) {
+  explicit TfrmGridProgram(pellor::TComponent* owner) : TTestProgramForm(owner, CloseStart::kFree) {
     SetName("frmGridProgram");
-    TCustomForm::OnShow = [this](pellor::TObject*) {
-      OpenData();
-      if (onShow_) onShow_(this);
-    };
-    TCustomForm::OnHide = [this](pellor::TObject*) {
-      if (onHide_) onHide_(this);
-    };
-    TCustomForm::OnClose = [this](pellor::TObject*, pellor::TCloseAction& action) {
-      auto programAction = pevf::TCloseAction::caFree;
-      if (onClose_) onClose_(this, programAction);
-      action = static_cast<pellor::TCloseAction>(programAction);
-    };
-    TCustomForm::OnDestroy = [this](pellor::TObject*) {
-      destroying_ = true;
-      if (onDestroy_) onDestroy_(this);
-    };
-    onClose_ = [this](pevf::IProgramForm*, pevf::TCloseAction& action) {
-      action = pevf::TCloseAction::caFree;
-      resultCode_ = 1;
-    };
     BuildControls();
   }
 
   static pevf::IProgramForm* Create() { return pellor::TCustomForm::CreateStandalone<TfrmGridProgram>(); }
 
   bool Start(const pellor::Variant& params) override {
-    if (!params.IsArray() || params.Count() < 5) return false;
-    info_.userID = pellor::VarToStr(params[0]);
-    info_.companyID = pellor::VarToStr(params[1]);
+    if (!TakeSession(params)) return false;
     info_.programID = "GRIDPRG";
     info_.programName = "Grid test program";
     return true;
   }
 
-  std::string StartText() const override { return startText_; }
-  void SetStartText(const std::string& text) override { startText_ = text; }
-  pellor::Variant StartTextExtra() const override { return {}; }
-  void SetStartTextExtra(const pellor::Variant&) override {}
-  pellor::Variant StartData() const override { return {}; }
-  void SetStartData(const pellor::Variant&) override {}
-  uint8_t StartMode() const override { return startMode_; }
-  void SetStartMode(uint8_t mode) override { startMode_ = mode; }
-  uint16_t HostCommandMask() const override { return hostCommandMask_; }
-  void SetHostCommandMask(uint16_t mask) override { hostCommandMask_ = mask; }
-  void RefreshCommandStates() override {}
-  pellor::Variant ReturnValue() const override { return {}; }
-  int32_t ResultCode() const override { return resultCode_; }
-  void SetModuleFileName(const std::string&) override {}
-  std::string HostText() const override { return ""; }
-  void SetWorkCenter(const pellor::Variant&) override {}
-  pevf::TProgramInfo ProgramInfo() const override { return info_; }
-
-  bool Visible() const override { return TForm::Visible(); }
-  void SetVisible(bool visible) override { TForm::SetVisible(visible); }
-  void RestoreIfMinimized() override {
-    if (WindowState() == pellor::wsMinimized) SetWindowState(pellor::wsNormal);
-  }
-  void BringToFront() override { TForm::BringToFront(); }
-  pellor::WindowHandle Handle() override { return TForm::Handle(); }
-  int ShowModal() override { return ExecuteModal(false); }
-  bool ModalShowing() const override { return TForm::ModalShowing(); }
-  void Close() override { TForm::Close(); }
-  void Free() override {
-    destroying_ = true;
-    TForm::Free();
-  }
-  bool Destroying() const override { return destroying_; }
-  int ModalResult() const override { return TForm::ModalResult(); }
-  void SetModalResult(int result) override { TForm::SetModalResult(result); }
-  std::string ModalWindowName() const override { return TForm::ModalWindowName(); }
-  bool ModalWindowIs(std::string_view key) const override { return TForm::ModalWindowIs(key); }
-  bool ConfirmModalEnd() override { return TForm::ConfirmModalEnd(); }
-
-  pevf::TFormNotifyEvent OnShow() const override { return onShow_; }
-  void SetOnShow(pevf::TFormNotifyEvent handler) override { onShow_ = std::move(handler); }
-  pevf::TFormNotifyEvent OnHide() const override { return onHide_; }
-  void SetOnHide(pevf::TFormNotifyEvent handler) override { onHide_ = std::move(handler); }
-  pevf::TFormCloseEvent OnClose() const override { return onClose_; }
-  void SetOnClose(pevf::TFormCloseEvent handler) override { onClose_ = std::move(handler); }
-  pevf::TFormNotifyEvent OnDestroy() const override { return onDestroy_; }
-  void SetOnDestroy(pevf::TFormNotifyEvent handler) override { onDestroy_ = std::move(handler); }
 
  private:
   void BuildControls() {
@@ -159,8 +84,8 @@ class TfrmGridProgram : public pellor::TForm, public pevf::IProgramForm {
     lblSaved_ = Place<pellor::TLabel>(this, this, "lblSaved", 510, 8, 200, 20);
 
     grid_ = Place<pevf::TFDBGrid>(this, this, "gdHead", 8, 40, 500, 11 * 25);
-    grid_->SetSelected(Lines({"MF001\t6\t编号", "MF002\t12\t名称", "MF004\t4\t类别", "MF005\t8\t及格分"}));
-    grid_->SetControlType(Lines({"MF004;CheckBox;1;2"}));
+    grid_->SetSelected(pevf::testing::Cp936Lines({"MF001\t6\t编号", "MF002\t12\t名称", "MF004\t4\t类别", "MF005\t8\t及格分"}));
+    grid_->SetControlType(pevf::testing::Cp936Lines({"MF004;CheckBox;1;2"}));
     grid_->SetDBOptions(grid_->DBOptions() + pellor::TDBGridOptions{pellor::dgMultiSelect});
     grid_->SetTitleButtons(true);
     grid_->CHNCurrencyFields().SetEnabled(true);
@@ -190,7 +115,7 @@ class TfrmGridProgram : public pellor::TForm, public pevf::IProgramForm {
     pages->SetActivePage(pages->Pages(0));
 
     auto* fields = Place<pevf::TFCheckListBox>(this, this, "ListBox1", 520, 40, 200, 150);
-    fields->SetItems(Lines({"MF001", "MF002", "MF004", "MF005"}));
+    fields->SetItems(pevf::testing::Cp936Lines({"MF001", "MF002", "MF004", "MF005"}));
     fields->OnCheck = [this, fields](pellor::TObject*, int index) {
       Show("check " + fields->Items()[index] + (fields->ItemChecked(index) ? " on" : " off"));
     };
@@ -198,6 +123,8 @@ class TfrmGridProgram : public pellor::TForm, public pevf::IProgramForm {
 
   // Connects as the evaluation-factor program would and asks for every
   // factor of the company, by number and category.
+  void FormShowing() override { OpenData(); }
+
   void OpenData() {
     try {
       pellor::Variant server = connection_->GetServer();
@@ -212,21 +139,11 @@ class TfrmGridProgram : public pellor::TForm, public pevf::IProgramForm {
 
   void Show(const std::string& text) { lblEvent_->SetCaption(text); }
 
-  std::string startText_;
-  uint8_t startMode_ = 0;
-  uint16_t hostCommandMask_ = pevf::kCommandsAll;
-  int32_t resultCode_ = 0;
-  pevf::TProgramInfo info_;
-  bool destroying_ = false;
   pellor::TSocketConnection* connection_ = nullptr;
   pellor::TClientDataSet* cdsMain_ = nullptr;
   pevf::TFDBGrid* grid_ = nullptr;
   pellor::TLabel* lblEvent_ = nullptr;
   pellor::TLabel* lblSaved_ = nullptr;
-  pevf::TFormNotifyEvent onShow_;
-  pevf::TFormNotifyEvent onHide_;
-  pevf::TFormCloseEvent onClose_;
-  pevf::TFormNotifyEvent onDestroy_;
 };
 
 PELLOR_DEFINE_CLASS(TfrmGridProgram, pellor::TForm);

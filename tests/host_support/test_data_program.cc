@@ -11,11 +11,11 @@
 // lblSaved ("saved" or "not saved").
 #include <string>
 
+#include "host_support/program_support.h"
 #include "module/data/data_form.h"
 #include "module/data/dm_single.h"
 #include "module/entry/dll_controller.h"
 #include "module/entry/mt_controller.h"
-#include "module/entry/program_form_protocol.h"
 #include "module/language/code_converter.h"
 #include "module/session/brokers.h"
 #include "platform/rtl/codepage.h"
@@ -63,33 +63,14 @@ void AddFactorFields(pevf::TdmSingle& dm) {
   dm.cdsMain()->SetProviderName("pvdMain");
 }
 
-class TfrmTestData : public pellor::TForm, public pevf::IProgramForm, public pevf::IBrokerForm, public pevf::IDataForm {
+class TfrmTestData : public pevf::testing::TTestProgramForm, public pevf::IBrokerForm, public pevf::IDataForm {
   PELLOR_CLASS(TfrmTestData);
 
  public:
-  explicit TfrmTestData(pellor::TComponent* owner) : TForm(owner) {
+  explicit TfrmTestData(pellor::TComponent* owner) : TTestProgramForm(owner, CloseStart::kPlatformAction) {
     SetName("frmTestData");
     SetCaption(pellor::Cp936("评价因素"));
     SetBounds(0, 0, 640, 480);
-    TCustomForm::OnShow = [this](pellor::TObject*) {
-      if (onShow_) onShow_(this);
-    };
-    TCustomForm::OnHide = [this](pellor::TObject*) {
-      if (onHide_) onHide_(this);
-    };
-    TCustomForm::OnClose = [this](pellor::TObject*, pellor::TCloseAction& action) {
-      auto programAction = static_cast<pevf::TCloseAction>(action);
-      if (onClose_) onClose_(this, programAction);
-      action = static_cast<pellor::TCloseAction>(programAction);
-    };
-    TCustomForm::OnDestroy = [this](pellor::TObject*) {
-      destroying_ = true;
-      if (onDestroy_) onDestroy_(this);
-    };
-    onClose_ = [this](pevf::IProgramForm*, pevf::TCloseAction& action) {
-      action = pevf::TCloseAction::caFree;
-      resultCode_ = 1;
-    };
     converter_ = pellor::TComponent::Create<pevf::TCodeConverter>(this);
     converter_->SetName("KvConverter");
     broker_ = pellor::TComponent::Create<pevf::TBrokers>(this, this);
@@ -104,9 +85,7 @@ class TfrmTestData : public pellor::TForm, public pevf::IProgramForm, public pev
   // The form root's start: the session, the services, the server, then the
   // form in the interface's code page.
   bool Start(const Variant& params) override {
-    if (!params.IsArray() || params.Count() < 5) return false;
-    info_.userID = pellor::VarToStr(params[0]);
-    info_.companyID = pellor::VarToStr(params[1]);
+    if (!TakeSession(params)) return false;
     info_.programID = "PEVF07";
     broker_->SetUserID(info_.userID);
     broker_->SetCompanyID(info_.companyID);
@@ -160,51 +139,6 @@ class TfrmTestData : public pellor::TForm, public pevf::IProgramForm, public pev
     return converter_->ShowConvertedMessage(text, kind, buttons);
   }
 
-  // ---- IProgramForm ----
-  std::string StartText() const override { return startText_; }
-  void SetStartText(const std::string& text) override { startText_ = text; }
-  Variant StartTextExtra() const override { return startTextExtra_; }
-  void SetStartTextExtra(const Variant& value) override { startTextExtra_ = value; }
-  void SetStartData(const Variant& value) override { startData_ = value; }
-  uint8_t StartMode() const override { return startMode_; }
-  void SetStartMode(uint8_t mode) override { startMode_ = mode; }
-  uint16_t HostCommandMask() const override { return hostCommandMask_; }
-  void SetHostCommandMask(uint16_t mask) override { hostCommandMask_ = mask; }
-  void RefreshCommandStates() override {}
-  Variant ReturnValue() const override { return Variant(); }
-  int32_t ResultCode() const override { return resultCode_; }
-  void SetModuleFileName(const std::string&) override {}
-  std::string HostText() const override { return ""; }
-  void SetWorkCenter(const Variant& workCenter) override { workCenter_ = workCenter; }
-  pevf::TProgramInfo ProgramInfo() const override { return info_; }
-  bool Visible() const override { return TForm::Visible(); }
-  void SetVisible(bool visible) override { TForm::SetVisible(visible); }
-  void RestoreIfMinimized() override {
-    if (WindowState() == pellor::wsMinimized) SetWindowState(pellor::wsNormal);
-  }
-  void BringToFront() override { TForm::BringToFront(); }
-  pellor::WindowHandle Handle() override { return TForm::Handle(); }
-  int ShowModal() override { return ExecuteModal(false); }
-  bool ModalShowing() const override { return TForm::ModalShowing(); }
-  void Close() override { TForm::Close(); }
-  void Free() override {
-    destroying_ = true;
-    TForm::Free();
-  }
-  bool Destroying() const override { return destroying_; }
-  int ModalResult() const override { return TForm::ModalResult(); }
-  void SetModalResult(int result) override { TForm::SetModalResult(result); }
-  std::string ModalWindowName() const override { return TForm::ModalWindowName(); }
-  bool ModalWindowIs(std::string_view key) const override { return TForm::ModalWindowIs(key); }
-  bool ConfirmModalEnd() override { return TForm::ConfirmModalEnd(); }
-  pevf::TFormNotifyEvent OnShow() const override { return onShow_; }
-  void SetOnShow(pevf::TFormNotifyEvent handler) override { onShow_ = std::move(handler); }
-  pevf::TFormNotifyEvent OnHide() const override { return onHide_; }
-  void SetOnHide(pevf::TFormNotifyEvent handler) override { onHide_ = std::move(handler); }
-  pevf::TFormCloseEvent OnClose() const override { return onClose_; }
-  void SetOnClose(pevf::TFormCloseEvent handler) override { onClose_ = std::move(handler); }
-  pevf::TFormNotifyEvent OnDestroy() const override { return onDestroy_; }
-  void SetOnDestroy(pevf::TFormNotifyEvent handler) override { onDestroy_ = std::move(handler); }
 
  private:
   void BuildControls() {
@@ -278,19 +212,6 @@ class TfrmTestData : public pellor::TForm, public pevf::IProgramForm, public pev
   pellor::TEdit* edCategory_ = nullptr;
   pellor::TEdit* edName_ = nullptr;
   pellor::TLabel* lblSaved_ = nullptr;
-  std::string startText_;
-  Variant startTextExtra_;
-  Variant startData_;
-  uint8_t startMode_ = 0;
-  uint16_t hostCommandMask_ = pevf::kCommandsAll;
-  int32_t resultCode_ = 0;
-  Variant workCenter_;
-  pevf::TProgramInfo info_;
-  bool destroying_ = false;
-  pevf::TFormNotifyEvent onShow_;
-  pevf::TFormNotifyEvent onHide_;
-  pevf::TFormCloseEvent onClose_;
-  pevf::TFormNotifyEvent onDestroy_;
 };
 
 PELLOR_DEFINE_CLASS(TfrmTestData, pellor::TForm);

@@ -24,9 +24,9 @@
 #include <cstdio>
 #include <string>
 
+#include "host_support/program_support.h"
 #include "module/entry/dll_controller.h"
 #include "module/entry/mt_controller.h"
-#include "module/entry/program_form_protocol.h"
 #include "platform/classes/properties.h"
 #include "platform/dispatch/class_factory.h"
 #include "platform/dispatch/dispatch.h"
@@ -81,12 +81,6 @@ class TfrmTestDialog : public pellor::TForm {
 
 PELLOR_DEFINE_CLASS(TfrmTestDialog, pellor::TForm);
 
-pellor::TStringList Lines(std::initializer_list<const char*> utf8) {
-  pellor::TStringList lines;
-  for (const char* line : utf8) lines.Add(pellor::Cp936(line));
-  return lines;
-}
-
 pellor::TMenuItem* AddItem(pellor::TComponent* owner, pellor::TMenu* menu, const char* name,
                            const char* caption) {
   auto* item = pellor::TComponent::Create<pellor::TMenuItem>(owner);
@@ -96,27 +90,12 @@ pellor::TMenuItem* AddItem(pellor::TComponent* owner, pellor::TMenu* menu, const
   return item;
 }
 
-class TfrmTestProgram : public pellor::TForm, public pevf::IProgramForm {
+class TfrmTestProgram : public pevf::testing::TTestProgramForm {
   PELLOR_CLASS(TfrmTestProgram);
 
  public:
-  explicit TfrmTestProgram(pellor::TComponent* owner) : TForm(owner) {
+  explicit TfrmTestProgram(pellor::TComponent* owner) : TTestProgramForm(owner, CloseStart::kPlatformAction) {
     SetName("frmTestProgram");
-    // The platform's form events carry the program protocol's handlers.
-    TCustomForm::OnShow = [this](pellor::TObject*) {
-      shownWith_ = "condition [" + startText_ + "] mode " + std::to_string(startMode_) +
-                   " commands " + std::to_string(hostCommandMask_);
-      startText_.clear();
-      if (onShow_) onShow_(this);
-    };
-    TCustomForm::OnHide = [this](pellor::TObject*) {
-      if (onHide_) onHide_(this);
-    };
-    TCustomForm::OnClose = [this](pellor::TObject*, pellor::TCloseAction& action) {
-      auto programAction = static_cast<pevf::TCloseAction>(action);
-      if (onClose_) onClose_(this, programAction);
-      action = static_cast<pellor::TCloseAction>(programAction);
-    };
     // A name typed as "unsaved" stands for changes a user would lose: closing
     // asks first, and a "No" keeps the program open.
     TCustomForm::OnCloseQuery = [this](pellor::TObject*, bool& canClose) {
@@ -127,10 +106,6 @@ class TfrmTestProgram : public pellor::TForm, public pevf::IProgramForm {
       request.buttons = {{"Yes", "Yes"}, {"No", "No"}};
       request.defaultButton = "No";
       canClose = pellor::CurrentPlatform().MessageDialog(request) == pellor::kModalYes;
-    };
-    TCustomForm::OnDestroy = [this](pellor::TObject*) {
-      destroying_ = true;
-      if (onDestroy_) onDestroy_(this);
     };
     // The program's own close handler: a closed program form frees itself
     // and reports how it was used.
@@ -146,50 +121,22 @@ class TfrmTestProgram : public pellor::TForm, public pevf::IProgramForm {
     return pellor::TCustomForm::CreateStandalone<TfrmTestProgram>();
   }
 
+  // What the program was shown with, for its return value; the condition is
+  // taken once.
+  void FormShowing() override {
+    shownWith_ = "condition [" + startText_ + "] mode " + std::to_string(startMode_) + " commands " +
+                 std::to_string(hostCommandMask_);
+    startText_.clear();
+  }
+
   bool Start(const pellor::Variant& params) override {
-    if (!params.IsArray() || params.Count() < 5) return false;
-    info_.userID = pellor::VarToStr(params[0]);
-    info_.companyID = pellor::VarToStr(params[1]);
+    if (!TakeSession(params)) return false;
     info_.programID = "TESTPRG";
     info_.programName = "Host test program";
     if (info_.userID == "crash") throw pellor::Exception("QRN DLL Internal Error :\rno start for crash");
     return info_.userID != "nobody";
   }
 
-  std::string StartText() const override { return startText_; }
-  void SetStartText(const std::string& text) override { startText_ = text; }
-  pellor::Variant StartTextExtra() const override { return startTextExtra_; }
-  void SetStartTextExtra(const pellor::Variant& value) override { startTextExtra_ = value; }
-  pellor::Variant StartData() const override { return startData_; }
-  void SetStartData(const pellor::Variant& value) override { startData_ = value; }
-  uint8_t StartMode() const override { return startMode_; }
-  void SetStartMode(uint8_t mode) override { startMode_ = mode; }
-  uint16_t HostCommandMask() const override { return hostCommandMask_; }
-  void SetHostCommandMask(uint16_t mask) override { hostCommandMask_ = mask; }
-  void RefreshCommandStates() override {}
-  pellor::Variant ReturnValue() const override { return returnValue_; }
-  int32_t ResultCode() const override { return resultCode_; }
-  void SetModuleFileName(const std::string& fileName) override { moduleFileName_ = fileName; }
-  std::string HostText() const override { return ""; }
-  void SetWorkCenter(const pellor::Variant& workCenter) override { workCenter_ = workCenter; }
-  pevf::TProgramInfo ProgramInfo() const override { return info_; }
-
-  bool Visible() const override { return TForm::Visible(); }
-  void SetVisible(bool visible) override { TForm::SetVisible(visible); }
-  void RestoreIfMinimized() override {
-    if (WindowState() == pellor::wsMinimized) SetWindowState(pellor::wsNormal);
-  }
-  void BringToFront() override { TForm::BringToFront(); }
-  pellor::WindowHandle Handle() override { return TForm::Handle(); }
-  // The controller runs the close protocol itself once the loop has ended.
-  int ShowModal() override { return ExecuteModal(false); }
-  bool ModalShowing() const override { return TForm::ModalShowing(); }
-  void Close() override { TForm::Close(); }
-  void Free() override {
-    destroying_ = true;
-    TForm::Free();
-  }
-  bool Destroying() const override { return destroying_; }
 
   void BuildControls() {
     SetBounds(0, 0, 640, 480);
@@ -277,12 +224,12 @@ class TfrmTestProgram : public pellor::TForm, public pevf::IProgramForm {
     combo->SetStyle(pellor::csDropDownList);
     // The list is filled when it first opens, as programs fill look-up lists.
     combo->OnDropDown = [combo](pellor::TObject*) {
-      if (combo->Items().Count() == 0) combo->SetItems(Lines({"红", "绿", "蓝"}));
+      if (combo->Items().Count() == 0) combo->SetItems(pevf::testing::Cp936Lines({"红", "绿", "蓝"}));
     };
     combo->OnSelect = [combo, show](pellor::TObject*) { show("colour " + combo->Text()); };
 
     auto* list = Place<pellor::TListBox>(this, this, "lbCity", 424);
-    list->SetItems(Lines({"北京", "上海", "广州"}));
+    list->SetItems(pevf::testing::Cp936Lines({"北京", "上海", "广州"}));
     list->OnClick = [list, show](pellor::TObject*) { show("city " + list->Items()[list->ItemIndex()]); };
     list->OnDblClick = [list, show](pellor::TObject*) {
       show("opened " + list->Items()[list->ItemIndex()]);
@@ -297,7 +244,7 @@ class TfrmTestProgram : public pellor::TForm, public pevf::IProgramForm {
     pellor::SetPropValue(*list, "PopupMenu", "pmCity");
 
     auto* sizes = Place<pellor::TRadioGroup>(this, this, "rgSize", 456);
-    sizes->SetItems(Lines({"小", "中", "大"}));
+    sizes->SetItems(pevf::testing::Cp936Lines({"小", "中", "大"}));
     sizes->OnClick = [sizes, show](pellor::TObject*) { show("size " + sizes->Items()[sizes->ItemIndex()]); };
 
     auto* audit = Place<pellor::TCheckBox>(this, this, "chkAudit", 488);
@@ -472,34 +419,9 @@ class TfrmTestProgram : public pellor::TForm, public pevf::IProgramForm {
     lblExecWork_->SetCaption("ExecWork " + std::to_string(answer));
   }
 
-  int ModalResult() const override { return TForm::ModalResult(); }
-  void SetModalResult(int result) override { TForm::SetModalResult(result); }
-  std::string ModalWindowName() const override { return TForm::ModalWindowName(); }
-  bool ModalWindowIs(std::string_view key) const override { return TForm::ModalWindowIs(key); }
-  bool ConfirmModalEnd() override { return TForm::ConfirmModalEnd(); }
-
-  pevf::TFormNotifyEvent OnShow() const override { return onShow_; }
-  void SetOnShow(pevf::TFormNotifyEvent handler) override { onShow_ = std::move(handler); }
-  pevf::TFormNotifyEvent OnHide() const override { return onHide_; }
-  void SetOnHide(pevf::TFormNotifyEvent handler) override { onHide_ = std::move(handler); }
-  pevf::TFormCloseEvent OnClose() const override { return onClose_; }
-  void SetOnClose(pevf::TFormCloseEvent handler) override { onClose_ = std::move(handler); }
-  pevf::TFormNotifyEvent OnDestroy() const override { return onDestroy_; }
-  void SetOnDestroy(pevf::TFormNotifyEvent handler) override { onDestroy_ = std::move(handler); }
 
  private:
-  std::string startText_;
-  pellor::Variant startTextExtra_;
-  pellor::Variant startData_;
-  uint8_t startMode_ = 0;
-  uint16_t hostCommandMask_ = pevf::kCommandsAll;
-  pellor::Variant returnValue_;
-  int32_t resultCode_ = 0;
-  std::string moduleFileName_;
-  pellor::Variant workCenter_;
-  pevf::TProgramInfo info_;
   std::string shownWith_;
-  bool destroying_ = false;
   pellor::TEdit* edName_ = nullptr;
   pellor::TLabel* lblAnswer_ = nullptr;
   pellor::TLabel* lblDialog_ = nullptr;
@@ -510,10 +432,6 @@ class TfrmTestProgram : public pellor::TForm, public pevf::IProgramForm {
   pellor::TLabel* lblCalc_ = nullptr;
   pellor::TLabel* lblWindow_ = nullptr;
   pellor::TLabel* lblServer_ = nullptr;
-  pevf::TFormNotifyEvent onShow_;
-  pevf::TFormNotifyEvent onHide_;
-  pevf::TFormCloseEvent onClose_;
-  pevf::TFormNotifyEvent onDestroy_;
 };
 
 PELLOR_DEFINE_CLASS(TfrmTestProgram, pellor::TForm);

@@ -1,0 +1,105 @@
+// TTestProgramForm: the program-form side every test program module shares.
+//
+// A test program's form is a plain platform form that answers the
+// controller through IProgramForm, as the module framework's root form
+// would, without the root's broker, rights and start protocol. This class
+// keeps what the controller sets, carries the platform's window events over
+// to the program protocol's handlers and frees the form when it closes; a
+// test program adds its controls and its Start.
+#ifndef PEVF_TESTS_HOST_SUPPORT_PROGRAM_SUPPORT_H_
+#define PEVF_TESTS_HOST_SUPPORT_PROGRAM_SUPPORT_H_
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "module/entry/program_form_protocol.h"
+#include "platform/ui/forms.h"
+
+namespace pevf::testing {
+
+class TTestProgramForm : public pellor::TForm, public pevf::IProgramForm {
+ public:
+  // Where the program's close handlers start from: the action the platform
+  // proposes, or caFree whatever the platform proposes.
+  enum class CloseStart { kPlatformAction, kFree };
+
+  TTestProgramForm(pellor::TComponent* owner, CloseStart closeStart);
+
+  std::string StartText() const override { return startText_; }
+  void SetStartText(const std::string& text) override { startText_ = text; }
+  pellor::Variant StartTextExtra() const override { return startTextExtra_; }
+  void SetStartTextExtra(const pellor::Variant& value) override { startTextExtra_ = value; }
+  pellor::Variant StartData() const override { return startData_; }
+  void SetStartData(const pellor::Variant& value) override { startData_ = value; }
+  uint8_t StartMode() const override { return startMode_; }
+  void SetStartMode(uint8_t mode) override { startMode_ = mode; }
+  uint16_t HostCommandMask() const override { return hostCommandMask_; }
+  void SetHostCommandMask(uint16_t mask) override { hostCommandMask_ = mask; }
+  void RefreshCommandStates() override {}
+  pellor::Variant ReturnValue() const override { return returnValue_; }
+  int32_t ResultCode() const override { return resultCode_; }
+  void SetModuleFileName(const std::string& fileName) override { moduleFileName_ = fileName; }
+  std::string HostText() const override { return ""; }
+  void SetWorkCenter(const pellor::Variant& workCenter) override { workCenter_ = workCenter; }
+  pevf::TProgramInfo ProgramInfo() const override { return info_; }
+
+  bool Visible() const override { return TForm::Visible(); }
+  void SetVisible(bool visible) override { TForm::SetVisible(visible); }
+  void RestoreIfMinimized() override;
+  void BringToFront() override { TForm::BringToFront(); }
+  pellor::WindowHandle Handle() override { return TForm::Handle(); }
+  // The controller runs the close protocol itself once the loop has ended.
+  int ShowModal() override { return ExecuteModal(false); }
+  bool ModalShowing() const override { return TForm::ModalShowing(); }
+  void Close() override { TForm::Close(); }
+  void Free() override;
+  bool Destroying() const override { return destroying_; }
+  int ModalResult() const override { return TForm::ModalResult(); }
+  void SetModalResult(int result) override { TForm::SetModalResult(result); }
+  std::string ModalWindowName() const override { return TForm::ModalWindowName(); }
+  bool ModalWindowIs(std::string_view key) const override { return TForm::ModalWindowIs(key); }
+  bool ConfirmModalEnd() override { return TForm::ConfirmModalEnd(); }
+
+  pevf::TFormNotifyEvent OnShow() const override { return onShow_; }
+  void SetOnShow(pevf::TFormNotifyEvent handler) override { onShow_ = std::move(handler); }
+  pevf::TFormNotifyEvent OnHide() const override { return onHide_; }
+  void SetOnHide(pevf::TFormNotifyEvent handler) override { onHide_ = std::move(handler); }
+  pevf::TFormCloseEvent OnClose() const override { return onClose_; }
+  void SetOnClose(pevf::TFormCloseEvent handler) override { onClose_ = std::move(handler); }
+  pevf::TFormNotifyEvent OnDestroy() const override { return onDestroy_; }
+  void SetOnDestroy(pevf::TFormNotifyEvent handler) override { onDestroy_ = std::move(handler); }
+
+ protected:
+  // What the form does as it shows, before the program's show handler runs.
+  virtual void FormShowing() {}
+  // The session of the start parameters (user, company, database, ...): the
+  // user and the company land in the program's info. False when the
+  // parameters are not the five the controller passes.
+  bool TakeSession(const pellor::Variant& params);
+
+  std::string startText_;
+  pellor::Variant startTextExtra_;
+  pellor::Variant startData_;
+  uint8_t startMode_ = 0;
+  uint16_t hostCommandMask_ = pevf::kCommandsAll;
+  pellor::Variant returnValue_;
+  int32_t resultCode_ = 0;
+  std::string moduleFileName_;
+  pellor::Variant workCenter_;
+  pevf::TProgramInfo info_;
+  bool destroying_ = false;
+  pevf::TFormNotifyEvent onShow_;
+  pevf::TFormNotifyEvent onHide_;
+  pevf::TFormCloseEvent onClose_;
+  pevf::TFormNotifyEvent onDestroy_;
+};
+
+// The lines as the interface shows them, each turned from UTF-8 into the
+// site's code page.
+pellor::TStringList Cp936Lines(std::initializer_list<const char*> utf8);
+
+}  // namespace pevf::testing
+
+#endif  // PEVF_TESTS_HOST_SUPPORT_PROGRAM_SUPPORT_H_
