@@ -20,7 +20,6 @@
 #include "module/controls/kvc_edit.h"
 #include "module/controls/radio_groups.h"
 #include "module/controls/select_panel.h"
-#include "module/entry/dll_controller.h"
 #include "module/entry/mt_controller.h"
 #include "platform/db/client_dataset.h"
 #include "platform/db/data_source.h"
@@ -49,17 +48,10 @@ class TfrmEditors : public pevf::testing::TTestProgramForm {
   // ---- The data: cdsMain on pvdMain through the site's server --------------------
 
   void BuildData() {
-    connection_ = pellor::TComponent::Create<pellor::TSocketConnection>(this);
-    connection_->SetName("MIDAS");
-    connection_->SetAddress("127.0.0.1");
-    connection_->SetServerName("ZEVUD01E.Class1");
-    cdsMain_ = pellor::TComponent::Create<pellor::TClientDataSet>(this);
-    cdsMain_->SetName("cdsMain");
-    cdsMain_->SetProviderName("pvdMain");
-    cdsMain_->SetRemoteServer(connection_);
-    dsMain_ = pellor::TComponent::Create<pellor::TDataSource>(this);
-    dsMain_->SetName("dsMain");
-    dsMain_->SetDataSet(cdsMain_);
+    const pevf::testing::TSiteMainData data = pevf::testing::CreateSiteMainData(this);
+    connection_ = data.connection;
+    cdsMain_ = data.cdsMain;
+    dsMain_ = data.dsMain;
   }
 
   void FormShowing() override { OpenFactor(); }
@@ -184,7 +176,3 @@ struct RegisterFormClass {
 } registerFormClass;
 
 }  // namespace
-
-extern "C" __attribute__((visibility("default"))) pevf::TDLLBaseController* GetController() {
-  return pevf::CreateDLLController();
-}

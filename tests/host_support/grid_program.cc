@@ -17,7 +17,6 @@
 #include "module/controls/ext_page_control.h"
 #include "module/controls/fcheck_list_box.h"
 #include "module/controls/fdb_grid.h"
-#include "module/entry/dll_controller.h"
 #include "module/entry/mt_controller.h"
 #include "platform/db/client_dataset.h"
 #include "platform/db/data_source.h"
@@ -62,18 +61,11 @@ class TfrmGridProgram : public pevf::testing::TTestProgramForm {
   void BuildControls() {
     SetBounds(0, 0, 800, 600);
     SetCaption(pellor::Cp936("网格测试"));
-    connection_ = pellor::TComponent::Create<pellor::TSocketConnection>(this);
-    connection_->SetName("MIDAS");
-    connection_->SetAddress("127.0.0.1");
-    connection_->SetServerName("ZEVUD01E.Class1");
-    cdsMain_ = pellor::TComponent::Create<pellor::TClientDataSet>(this);
-    cdsMain_->SetName("cdsMain");
-    cdsMain_->SetProviderName("pvdMain");
-    cdsMain_->SetRemoteServer(connection_);
+    const pevf::testing::TSiteMainData data = pevf::testing::CreateSiteMainData(this);
+    connection_ = data.connection;
+    cdsMain_ = data.cdsMain;
     cdsMain_->SetPacketRecords(5);
-    auto* dsMain = pellor::TComponent::Create<pellor::TDataSource>(this);
-    dsMain->SetName("dsMain");
-    dsMain->SetDataSet(cdsMain_);
+    auto* dsMain = data.dsMain;
 
     lblEvent_ = Place<pellor::TLabel>(this, this, "lblEvent", 8, 8, 400, 20);
     auto* save = Place<pellor::TButton>(this, this, "btnSave", 420, 8, 80, 24);
@@ -153,7 +145,3 @@ struct RegisterFormClass {
 } registerFormClass;
 
 }  // namespace
-
-extern "C" __attribute__((visibility("default"))) pevf::TDLLBaseController* GetController() {
-  return pevf::CreateDLLController();
-}

@@ -1,5 +1,7 @@
 #include "host_support/program_support.h"
 
+#include "module/entry/dll_controller.h"
+#include "module/entry/mt_controller.h"
 #include "platform/rtl/codepage.h"
 
 namespace pevf::testing {
@@ -51,4 +53,27 @@ pellor::TStringList Cp936Lines(std::initializer_list<const char*> utf8) {
   return lines;
 }
 
+TSiteMainData CreateSiteMainData(pellor::TComponent* owner) {
+  TSiteMainData data{};
+  data.connection = pellor::TComponent::Create<pellor::TSocketConnection>(owner);
+  data.connection->SetName("MIDAS");
+  data.connection->SetAddress("127.0.0.1");
+  data.connection->SetServerName("ZEVUD01E.Class1");
+  data.cdsMain = pellor::TComponent::Create<pellor::TClientDataSet>(owner);
+  data.cdsMain->SetName("cdsMain");
+  data.cdsMain->SetProviderName("pvdMain");
+  data.cdsMain->SetRemoteServer(data.connection);
+  data.dsMain = pellor::TComponent::Create<pellor::TDataSource>(owner);
+  data.dsMain->SetName("dsMain");
+  data.dsMain->SetDataSet(data.cdsMain);
+  return data;
+}
+
 }  // namespace pevf::testing
+
+// A test program module, like a real one, hands its host the module
+// framework's controller and exports nothing else; the form it starts is the
+// one the module registered as its program form.
+extern "C" __attribute__((visibility("default"))) pevf::TDLLBaseController* GetController() {
+  return pevf::CreateDLLController();
+}

@@ -15,6 +15,9 @@
 #include <string_view>
 
 #include "module/entry/program_form_protocol.h"
+#include "platform/db/client_dataset.h"
+#include "platform/db/data_source.h"
+#include "platform/db/socket_connection.h"
 #include "platform/ui/forms.h"
 
 namespace pevf::testing {
@@ -99,6 +102,17 @@ class TTestProgramForm : public pellor::TForm, public pevf::IProgramForm {
 // The lines as the interface shows them, each turned from UTF-8 into the
 // site's code page.
 pellor::TStringList Cp936Lines(std::initializer_list<const char*> utf8);
+
+// HRSMF as a program of the site reads it: the connection "MIDAS" to the
+// site's application server ("ZEVUD01E.Class1" at 127.0.0.1, in tamlo's own
+// process), "cdsMain" on its provider "pvdMain", and "dsMain" over it, all
+// owned by `owner`. Nothing is opened yet.
+struct TSiteMainData {
+  pellor::TSocketConnection* connection;
+  pellor::TClientDataSet* cdsMain;
+  pellor::TDataSource* dsMain;
+};
+TSiteMainData CreateSiteMainData(pellor::TComponent* owner);
 
 }  // namespace pevf::testing
 

@@ -14,7 +14,6 @@
 #include "host_support/program_support.h"
 #include "module/data/data_form.h"
 #include "module/data/dm_single.h"
-#include "module/entry/dll_controller.h"
 #include "module/entry/mt_controller.h"
 #include "module/language/code_converter.h"
 #include "module/session/brokers.h"
@@ -221,7 +220,3 @@ struct RegisterFormClass {
 } registerFormClass;
 
 }  // namespace
-
-extern "C" __attribute__((visibility("default"))) pevf::TDLLBaseController* GetController() {
-  return pevf::CreateDLLController();
-}

@@ -25,7 +25,6 @@
 #include <string>
 
 #include "host_support/program_support.h"
-#include "module/entry/dll_controller.h"
 #include "module/entry/mt_controller.h"
 #include "platform/classes/properties.h"
 #include "platform/dispatch/class_factory.h"
@@ -442,7 +441,3 @@ struct RegisterFormClass {
 } registerFormClass;
 
 }  // namespace
-
-extern "C" __attribute__((visibility("default"))) pevf::TDLLBaseController* GetController() {
-  return pevf::CreateDLLController();
-}
