@@ -207,5 +207,28 @@ TEST(RequireEditableCombosTest, OnlyChangeableCombosOfTheMainDatasetJoin) {
   EXPECT_EQ(EditableComboRequirement({combos[1], combos[2]}, required, "950", "950"), "");
 }
 
+TEST(LinkFieldsTest, AFieldIsLinkedAsAWholeItemOfItsDatasetsList) {
+  struct Case {
+    const char* linkFields;
+    const char* dataSet;
+    const char* field;
+    bool listed;
+  } cases[] = {
+      {"cdsMain:MF002,MF003", "cdsMain", "MF003", true},
+      {"cdsMain:MF002,MF003", "cdsMain", "MF00", false},
+      {"cdsMain:MF002,MF003", "cdsDetail", "MF002", false},
+      {" CDSMAIN : MF002 , MF003 ; cdsDetail:TD001", "cdsMain", "MF003", true},
+      {"cdsMain:MF002;cdsDetail:TD001", "cdsdetail", "TD001", true},
+      // "=" stands for ":" as well; the first line of a dataset decides.
+      {"cdsMain=MF006", "cdsMain", "MF006", true},
+      {"cdsMain:MF002;cdsMain:MF006", "cdsMain", "MF006", false},
+      {"cdsMain", "cdsMain", "cdsMain", false},
+      {"", "cdsMain", "MF002", false},
+      {"cdsMain:MF002", "cdsMain", "", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(LinkFieldListed(c.linkFields, c.dataSet, c.field), c.listed) << c.linkFields << " " << c.field;
+}
+
 }  // namespace
 }  // namespace pevf
