@@ -131,6 +131,7 @@ TfrmBase::TfrmBase(pellor::TComponent* owner) : TfrmRadical(owner) {
   AddItem(dataMenu_, "miPrior", "上一个(&P)", pellor::scNone, [this] { Navigate(-1); });
   AddItem(dataMenu_, "miNext", "下一个(&N)", pellor::scNone, [this] { Navigate(1); });
   AddItem(dataMenu_, "miLast", "最后一个(&L)", scCtrl | 'E', [this] { Navigate(2); });
+  AddItem(dataMenu_, "NG", "保存视图(&G)", pellor::scNone, [this] { SaveGridView(); });
   auto* toolBarItem = AddItem(functionMenu_, "miToolBar", "工具栏(&S)", scCtrl | 'S', [] {});
   toolBarItem->SetChecked(true);
   toolBarItem->OnClick = [this, toolBarItem](pellor::TObject*) {
@@ -291,6 +292,23 @@ void TfrmBase::LookupF4(uint16_t& key, pellor::TWinControl* control) {
   if (control != nullptr && control->ClassType().FindProperty("ReadOnly") != nullptr &&
       pellor::GetPropValue(*control, "ReadOnly").AsBoolean())
     key = 0;
+}
+
+void TfrmBase::AfterShow() {
+  TfrmRadical::AfterShow();
+  LoadGridView();
+}
+
+void TfrmBase::SaveGridView() {
+  if (DataModule() == nullptr) return;
+  for (pellor::TClientDataSet* dataSet : DataModule()->ClientDataSets())
+    DataModule()->SaveGridView(Brokers()->UserID(), ProgramCode() + "C", *dataSet, -1);
+}
+
+void TfrmBase::LoadGridView() {
+  if (DataModule() == nullptr) return;
+  for (pellor::TClientDataSet* dataSet : DataModule()->ClientDataSets())
+    DataModule()->LoadGridView(Brokers()->UserID(), ProgramCode() + "C", *dataSet, -1);
 }
 
 void TfrmBase::LookupF11(uint16_t& key, pellor::TWinControl* control) {

@@ -91,10 +91,15 @@ class TfrmBase : public TfrmRadical {
   virtual bool CheckRequired(pellor::TDataSet& dataSet);
   virtual void ShowState(int state);
   virtual void RecordChangedOf(pellor::TDataSet& dataSet);
+  // The layout of every dataset of the data module, kept per user under
+  // the program code + "C".
+  virtual void SaveGridView();
+  virtual void LoadGridView();
   virtual std::string AdjustCondition(const std::string& condition) { return condition; }
   void UpdateCommands() override;
   void LoadPermissions() override;
   void SetupControls() override;
+  void AfterShow() override;
   // While no record is being edited, the help is the page's: topic + "0000".
   std::string HelpTopic(const std::string& topic) override;
   // A look-up key on a read-only control is swallowed: key becomes 0.
