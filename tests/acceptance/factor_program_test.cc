@@ -298,6 +298,29 @@ expect cell gdHead 1 1 B03
   EXPECT_EQ(Stored("COUNT(*)"), "0");
 }
 
+// The grid takes the program's shared view when the user has none of his
+// own ("index;width": the category first), and "保存视图" writes the user's.
+TEST_P(FactorProgramTest, TheGridViewIsLoadedOnShowAndSavedForTheUser) {
+  const fs::path views = site_ / "client" / "c_Data";
+  WriteFile(views / "PEVF07C.ugs", "[cdsMain]\nMF004=0;90\n");
+  RunResult run = Run(R"(expect cell gdHead 1 1 1.笔试
+expect cell gdHead 2 1 A01
+click NG
+)",
+                      {"--condition", "All"});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+  pellor::TIniFile own((views / "KV" / "PEVF07C.ugs").string());
+  EXPECT_EQ(own.ReadString("cdsMain", "MF004", ""), "0;90");
+  EXPECT_FALSE(own.ReadString("cdsMain", "MF001", "").empty());
+
+  // The user's own view wins over the shared one from now on.
+  WriteFile(views / "PEVF07C.ugs", "[cdsMain]\nMF002=0;90\n");
+  run = Run(R"(expect cell gdHead 1 1 1.笔试
+)",
+            {"--condition", "All"});
+  ASSERT_EQ(run.exitCode, 0) << run.out << run.err;
+}
+
 PELLOR_DB_BACKENDS(FactorProgramTest);
 
 }  // namespace

@@ -173,6 +173,9 @@ class TdmRadical : public pellor::TDataModule {
   void BarCodeSetText(pellor::TField& field, const std::string& text, const std::string& table = "INVMB",
                       const std::string& kind = "63");
 
+  // Every client dataset the module owns, in creation order.
+  std::vector<pellor::TClientDataSet*> ClientDataSets() const;
+
  protected:
   static void DefineProperties(pellor::PropertyBuilder<TdmRadical>& p);
 
@@ -183,8 +186,6 @@ class TdmRadical : public pellor::TDataModule {
   [[noreturn]] void Refuse(const std::string& code, const std::vector<pellor::Variant>& args = {}) const;
   std::string ToDatabase(const std::string& text) const;
   std::string ToDisplay(const std::string& text) const;
-  // Every client dataset the module owns, in creation order.
-  std::vector<pellor::TClientDataSet*> ClientDataSets() const;
 
  private:
   // Makes FLAG positive on the current record of `dataSet` (in edit or not).

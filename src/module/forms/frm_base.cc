@@ -11,6 +11,7 @@
 #include "platform/rtl/errors.h"
 #include "platform/rtl/strutils.h"
 #include "platform/ui/comctrls_pages.h"
+#include "platform/ui/db_grid.h"
 #include "platform/ui/dbctrls.h"
 #include "platform/xml/xml.h"
 
@@ -130,6 +131,7 @@ TfrmBase::TfrmBase(pellor::TComponent* owner) : TfrmRadical(owner) {
   AddItem(dataMenu_, "miPrior", "上一个(&P)", pellor::scNone, [this] { Navigate(-1); });
   AddItem(dataMenu_, "miNext", "下一个(&N)", pellor::scNone, [this] { Navigate(1); });
   AddItem(dataMenu_, "miLast", "最后一个(&L)", scCtrl | 'E', [this] { Navigate(2); });
+  AddItem(dataMenu_, "NG", "保存视图(&G)", pellor::scNone, [this] { SaveGridView(); });
   auto* toolBarItem = AddItem(functionMenu_, "miToolBar", "工具栏(&S)", scCtrl | 'S', [] {});
   toolBarItem->SetChecked(true);
   toolBarItem->OnClick = [this, toolBarItem](pellor::TObject*) {
@@ -290,6 +292,69 @@ void TfrmBase::LookupF4(uint16_t& key, pellor::TWinControl* control) {
   if (control != nullptr && control->ClassType().FindProperty("ReadOnly") != nullptr &&
       pellor::GetPropValue(*control, "ReadOnly").AsBoolean())
     key = 0;
+}
+
+void TfrmBase::AfterShow() {
+  TfrmRadical::AfterShow();
+  LoadGridView();
+}
+
+void TfrmBase::SaveGridView() {
+  if (DataModule() == nullptr) return;
+  for (pellor::TClientDataSet* dataSet : DataModule()->ClientDataSets())
+    DataModule()->SaveGridView(Brokers()->UserID(), ProgramCode() + "C", *dataSet, -1);
+}
+
+void TfrmBase::LoadGridView() {
+  if (DataModule() == nullptr) return;
+  for (pellor::TClientDataSet* dataSet : DataModule()->ClientDataSets())
+    DataModule()->LoadGridView(Brokers()->UserID(), ProgramCode() + "C", *dataSet, -1);
+}
+
+void TfrmBase::LookupF11(uint16_t& key, pellor::TWinControl* control) {
+  TfrmRadical::LookupF11(key, control);
+  SpecialCharacterLookup(control);
+  key = 0;
+}
+
+bool LinkFieldListed(const std::string& linkFields, const std::string& dataSetName, const std::string& fieldName) {
+  if (fieldName.empty()) return false;
+  std::string compact;
+  for (char c : linkFields)
+    if (c != ' ' && c != '\t') compact += c;
+  for (const std::string& line : Split(compact, ';')) {
+    const size_t separator = line.find_first_of(":=");
+    if (separator == std::string::npos || Lower(line.substr(0, separator)) != Lower(dataSetName)) continue;
+    // The first line of the dataset decides, as a name=value list does.
+    return ("," + line.substr(separator + 1) + ",").find("," + fieldName + ",") != std::string::npos;
+  }
+  return false;
+}
+
+// The character window answers an array of picked characters; the first
+// goes into the field under the control, and only while a record is edited.
+void TfrmBase::SpecialCharacterLookup(pellor::TWinControl* control) {
+  if (StartMode() == 10 || control == nullptr || LinkFields.empty()) return;
+  pellor::TDataSet* dataSet = nullptr;
+  pellor::TField* field = nullptr;
+  if (auto* editor = dynamic_cast<pellor::TDBEdit*>(control)) {
+    dataSet = editor->DataLink().DataSet();
+    field = editor->DataLink().Field();
+  } else if (auto* combo = dynamic_cast<pellor::TDBComboBox*>(control)) {
+    dataSet = combo->DataLink().DataSet();
+    field = combo->DataLink().Field();
+  } else if (auto* grid = dynamic_cast<pellor::TCustomDBGrid*>(control)) {
+    dataSet = grid->DataSource() != nullptr ? grid->DataSource()->DataSet() : nullptr;
+    field = grid->SelectedField();
+  }
+  if (dataSet == nullptr || field == nullptr || !dataSet->Active() || field->ReadOnly()) return;
+  if (!LinkFieldListed(LinkFields, dataSet->Name(), field->FieldName())) return;
+  pellor::Variant group(static_cast<int64_t>(2));
+  const pellor::Variant answer =
+      Brokers()->ShowCharacters(group, pellor::Variant(false), "", "", pellor::Variant(static_cast<int64_t>(0)));
+  if (!answer.IsArray() || answer.Count() == 0 || !Editing()) return;
+  if (dataSet->State() != pellor::dsEdit && dataSet->State() != pellor::dsInsert) dataSet->Edit();
+  TdmRadical::SetFieldText(*dataSet, field->FieldName(), pellor::VarToStr(answer[0]));
 }
 
 // A command's button sums up what allows it: the state, the rights, the

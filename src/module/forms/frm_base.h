@@ -44,6 +44,11 @@ THiddenGroups SettingHiddenGroups(const std::string& sys024);
 // "True"; a missing element or a text that does not parse gives `fallback`.
 bool UserOptionOf(const std::string& document, const std::string& name, bool fallback);
 
+// Whether `linkFields` ("dataset:field,field;..." — blanks ignored, the
+// dataset named without regard to case) lists `fieldName` of `dataSetName`
+// as a whole item.
+bool LinkFieldListed(const std::string& linkFields, const std::string& dataSetName, const std::string& fieldName);
+
 class TfrmBase : public TfrmRadical {
   PELLOR_CLASS(TfrmBase);
 
@@ -63,6 +68,10 @@ class TfrmBase : public TfrmRadical {
   std::string GuardedFields1, GuardedFields2;
   std::string SettingHiddenFields1, SettingHiddenFields2;
   std::string CurrentCondition, CurrentOrder;
+  // Fields that offer the special-character look-up (F11) and the document
+  // link, in the form of RequiredFields; program forms fill it.
+  std::string LinkFields;
+  bool DocumentFromItems = false;
 
   pellor::TStatusBar* Status() const { return status_; }
   pellor::TToolBar* ToolBar1() const { return toolBar_; }
@@ -82,16 +91,23 @@ class TfrmBase : public TfrmRadical {
   virtual bool CheckRequired(pellor::TDataSet& dataSet);
   virtual void ShowState(int state);
   virtual void RecordChangedOf(pellor::TDataSet& dataSet);
+  // The layout of every dataset of the data module, kept per user under
+  // the program code + "C".
+  virtual void SaveGridView();
+  virtual void LoadGridView();
   virtual std::string AdjustCondition(const std::string& condition) { return condition; }
   void UpdateCommands() override;
   void LoadPermissions() override;
   void SetupControls() override;
+  void AfterShow() override;
   // While no record is being edited, the help is the page's: topic + "0000".
   std::string HelpTopic(const std::string& topic) override;
   // A look-up key on a read-only control is swallowed: key becomes 0.
   void LookupF2(uint16_t& key, pellor::TWinControl* control) override;
   void LookupF3(uint16_t& key, pellor::TWinControl* control) override;
   void LookupF4(uint16_t& key, pellor::TWinControl* control) override;
+  // F11: the special-character look-up on a linked field; the key is used up.
+  void LookupF11(uint16_t& key, pellor::TWinControl* control) override;
   // Whether the command of a tool button may run now.
   bool CommandEnabled(const char* buttonName) const;
 
@@ -131,6 +147,7 @@ class TfrmBase : public TfrmRadical {
   // control bound to them.
   void ProtectFields(const std::string& groups, bool hide);
   void FocusFieldControl(pellor::TField* field);
+  void SpecialCharacterLookup(pellor::TWinControl* control);
 };
 
 }  // namespace pevf

@@ -24,6 +24,23 @@ pellor::TColor GridTitleColourOf(const std::string& fieldName, const std::string
   return -1;
 }
 
+std::string EditableComboRequirement(const std::vector<TComboOnForm>& combos, const std::string& requiredFields,
+                                     const std::string& systemCodePage, const std::string& uiCodePage) {
+  if (systemCodePage == "936" && uiCodePage == "936") return "";
+  std::string fields;
+  for (const TComboOnForm& combo : combos) {
+    if (!combo.enabled || !combo.visible || combo.readOnly || !combo.onMainDataSet || !combo.fieldExists ||
+        combo.fieldReadOnly || combo.fieldName.empty())
+      continue;
+    if (combo.name.find("cboUDF") != std::string::npos) continue;
+    // Already required on the main dataset: its title would be marked so.
+    if (GridTitleColourOf(combo.fieldName, "", requiredFields) >= 0) continue;
+    if (("," + fields + ",").find("," + combo.fieldName + ",") != std::string::npos) continue;
+    fields += (fields.empty() ? "" : ",") + combo.fieldName;
+  }
+  return fields.empty() ? "" : "cdsMain:" + fields;
+}
+
 TfrmSingle::TfrmSingle(pellor::TComponent* owner) : TfrmBase(owner) {
   AddButton("btnOK", "保存", [this] { SaveRecord(); });
   AddButton("btnCancel", "取消", [this] { CancelChanges(true); });
@@ -128,11 +145,33 @@ void TfrmSingle::MarkGridTitles() {
 
 void TfrmSingle::SetupControls() {
   TfrmBase::SetupControls();
+  RequireEditableCombos();
   MarkGridTitles();
   ShowGridCombosAsText();
   tbsUDF_->SetTabVisible(false);
   pgHead_->SetActivePage(tbsHead1_);
   FindPageLastControls();
+}
+
+void TfrmSingle::RequireEditableCombos() {
+  std::vector<TComboOnForm> combos;
+  for (int i = 0; i < ComponentCount(); ++i) {
+    auto* combo = dynamic_cast<pellor::TDBComboBox*>(Components(i));
+    if (combo == nullptr) continue;
+    TComboOnForm seen;
+    seen.name = combo->Name();
+    seen.enabled = combo->Enabled();
+    seen.visible = combo->Visible();
+    seen.readOnly = combo->DataLink().ControlReadOnly();
+    seen.onMainDataSet = Main() != nullptr && combo->DataLink().DataSet() == Main();
+    seen.fieldName = combo->DataLink().DataField();
+    pellor::TField* field = seen.onMainDataSet ? Main()->FindField(seen.fieldName) : nullptr;
+    seen.fieldExists = field != nullptr;
+    seen.fieldReadOnly = field != nullptr && field->ReadOnly();
+    combos.push_back(seen);
+  }
+  const std::string entry = EditableComboRequirement(combos, RequiredFields, SystemCodePageText(), UICodePageText());
+  if (!entry.empty()) MergeRequiredFields(entry);
 }
 
 void TfrmSingle::ShowState(int state) {

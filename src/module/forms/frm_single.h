@@ -23,6 +23,26 @@ namespace pevf {
 pellor::TColor GridTitleColourOf(const std::string& fieldName, const std::string& mainKey,
                                  const std::string& requiredFields);
 
+// What RequireEditableCombos needs to know of one data-bound combo box.
+struct TComboOnForm {
+  std::string name;
+  bool enabled = true;
+  bool visible = true;
+  bool readOnly = false;
+  bool onMainDataSet = false;
+  bool fieldExists = false;
+  bool fieldReadOnly = false;
+  std::string fieldName;
+};
+
+// The required entry ("cdsMain:A,B") for the combos a user can change on the
+// main dataset, or "" when none qualifies or the site runs on code page 936
+// both ways: there the combos' lists are complete and an empty choice is
+// deliberate. User-field combos ("cboUDF" in the name) and fields already in
+// `requiredFields` are left out.
+std::string EditableComboRequirement(const std::vector<TComboOnForm>& combos, const std::string& requiredFields,
+                                     const std::string& systemCodePage, const std::string& uiCodePage);
+
 class TfrmSingle : public TfrmBase {
   PELLOR_CLASS(TfrmSingle);
 
@@ -52,6 +72,8 @@ class TfrmSingle : public TfrmBase {
   void AfterShow() override;
   void OpenWith(pellor::TClientDataSet& dataSet, const std::string& condition, const std::string& order) override;
   virtual void ChangePage();
+  // Makes the editable combos on the main dataset required fields.
+  virtual void RequireEditableCombos();
   // Colours the titles of the key and required fields in the browse grid.
   virtual void MarkGridTitles();
   virtual void BeforeStartModes() {}

@@ -177,5 +177,58 @@ TEST(ExtraPermissionsTest, NamedItemsOnly) {
   EXPECT_EQ(seen, "btnPrint+ btnExport- btnDelete- btnAdd- ");
 }
 
+// Off a 936/936 site, the combos a user can change on the main dataset
+// become required; anything that cannot be changed there, user fields and
+// fields already required stay out.
+TEST(RequireEditableCombosTest, OnlyChangeableCombosOfTheMainDatasetJoin) {
+  auto combo = [](const char* name, const char* field) {
+    TComboOnForm c;
+    c.name = name;
+    c.fieldName = field;
+    c.onMainDataSet = true;
+    c.fieldExists = true;
+    return c;
+  };
+  std::vector<TComboOnForm> combos = {
+      combo("cboMF004", "MF004"), combo("cboUDF01", "UDF01"),  combo("cboMF005", "MF005"), combo("cboMF007", "MF007"),
+      combo("cboMF008", "MF008"), combo("cboMF009", "MF009"),  combo("cboMF010", "MF010"), combo("cboMF011", "MF011"),
+      combo("cboMF012", "MF012"), combo("cboMF004b", "MF004"), combo("cboMF013", "MF013")};
+  combos[2].enabled = false;
+  combos[3].visible = false;
+  combos[4].readOnly = true;
+  combos[5].onMainDataSet = false;
+  combos[6].fieldExists = false;
+  combos[7].fieldReadOnly = true;
+  // combos[8] is required already; combos[9] repeats MF004.
+  const std::string required = "cdsMain:MF001,MF012;cdsDetail:MF013";
+  EXPECT_EQ(EditableComboRequirement(combos, required, "950", "936"), "cdsMain:MF004,MF013");
+  EXPECT_EQ(EditableComboRequirement(combos, required, "936", "950"), "cdsMain:MF004,MF013");
+  EXPECT_EQ(EditableComboRequirement(combos, required, "936", "936"), "");
+  EXPECT_EQ(EditableComboRequirement({combos[1], combos[2]}, required, "950", "950"), "");
+}
+
+TEST(LinkFieldsTest, AFieldIsLinkedAsAWholeItemOfItsDatasetsList) {
+  struct Case {
+    const char* linkFields;
+    const char* dataSet;
+    const char* field;
+    bool listed;
+  } cases[] = {
+      {"cdsMain:MF002,MF003", "cdsMain", "MF003", true},
+      {"cdsMain:MF002,MF003", "cdsMain", "MF00", false},
+      {"cdsMain:MF002,MF003", "cdsDetail", "MF002", false},
+      {" CDSMAIN : MF002 , MF003 ; cdsDetail:TD001", "cdsMain", "MF003", true},
+      {"cdsMain:MF002;cdsDetail:TD001", "cdsdetail", "TD001", true},
+      // "=" stands for ":" as well; the first line of a dataset decides.
+      {"cdsMain=MF006", "cdsMain", "MF006", true},
+      {"cdsMain:MF002;cdsMain:MF006", "cdsMain", "MF006", false},
+      {"cdsMain", "cdsMain", "cdsMain", false},
+      {"", "cdsMain", "MF002", false},
+      {"cdsMain:MF002", "cdsMain", "", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(LinkFieldListed(c.linkFields, c.dataSet, c.field), c.listed) << c.linkFields << " " << c.field;
+}
+
 }  // namespace
 }  // namespace pevf
