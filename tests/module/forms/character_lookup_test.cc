@@ -26,7 +26,7 @@ class TfrmLinkedRemark : public TfrmPevf07 {
   }
 };
 
-class SpecialCharacterTest : public testing::DataSuiteTest {
+class CharacterLookupTest : public testing::DataSuiteTest {
  protected:
   void SetUp() override {
     DataSuiteTest::SetUp();
@@ -64,7 +64,7 @@ class SpecialCharacterTest : public testing::DataSuiteTest {
   TfrmLinkedRemark* form_ = nullptr;
 };
 
-TEST_P(SpecialCharacterTest, TheCharacterPickedGoesIntoTheLinkedFieldBeingEdited) {
+TEST_P(CharacterLookupTest, TheCharacterPickedGoesIntoTheLinkedFieldBeingEdited) {
   ASSERT_TRUE(form_->EditRecord());
   form_->Main()->FieldByName("MF003")->SetAsString("x");
   const size_t windows = platform_.ModalWindows().size();
@@ -92,7 +92,7 @@ TEST_P(SpecialCharacterTest, TheCharacterPickedGoesIntoTheLinkedFieldBeingEdited
 
 // Where the look-up does not apply no window opens (with none scripted, an
 // opened one would fail the modal loop) and the record keeps its texts.
-TEST_P(SpecialCharacterTest, NoWindowForAnUnlistedOrReadOnlyField) {
+TEST_P(CharacterLookupTest, NoWindowForAnUnlistedOrReadOnlyField) {
   const std::string name = Text("MF002"), remark = Text("MF003");
   const size_t windows = platform_.ModalWindows().size();
   ASSERT_TRUE(form_->EditRecord());
@@ -104,7 +104,7 @@ TEST_P(SpecialCharacterTest, NoWindowForAnUnlistedOrReadOnlyField) {
   EXPECT_EQ(Text("MF003"), remark);
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, SpecialCharacterTest, ::testing::Values(::suite::db::Backend::kSqlite),
+INSTANTIATE_TEST_SUITE_P(Backends, CharacterLookupTest, ::testing::Values(::suite::db::Backend::kSqlite),
                          ::suite::db::testing::BackendParamName);
 
 }  // namespace
