@@ -37,13 +37,13 @@ std::string Lower(std::string text) {
 
 }  // namespace
 
-std::string NormaliseRequiredFields(const std::string& specification) {
+std::string NormaliseRequiredFields(const std::string& requiredList) {
   struct Entry {
     std::string dataset;
     std::vector<std::string> fields;
   };
   std::vector<Entry> entries;
-  for (const std::string& raw : Split(specification, ';')) {
+  for (const std::string& raw : Split(requiredList, ';')) {
     const size_t colon = raw.find(':');
     const std::string dataset = pellor::Trim(raw.substr(0, colon));
     if (dataset.empty()) continue;
@@ -447,8 +447,8 @@ void TfrmBase::RecordChangedOf(pellor::TDataSet& dataSet) {
   ShowState(recordState_ == TRecordState::kBrowse ? 1 : recordState_ == TRecordState::kEdit ? 2 : 3);
 }
 
-void TfrmBase::MergeRequiredFields(const std::string& specification) {
-  RequiredFields = NormaliseRequiredFields(RequiredFields + ";" + specification);
+void TfrmBase::MergeRequiredFields(const std::string& requiredList) {
+  RequiredFields = NormaliseRequiredFields(RequiredFields + ";" + requiredList);
 }
 
 bool TfrmBase::CheckRequiredFields() { return Main() == nullptr || CheckRequired(*Main()); }

@@ -20,7 +20,7 @@ namespace pevf {
 // RequiredFields normalised: entries "dataset:field,field" joined by ";",
 // datasets merged without regard to case in the order they first appear,
 // names trimmed, empty entries and repeated fields dropped.
-std::string NormaliseRequiredFields(const std::string& specification);
+std::string NormaliseRequiredFields(const std::string& requiredList);
 
 // The command rights a record grants under record-level rights: its creator
 // (empty: nobody's), the user, the record's group and the user's group list.
@@ -114,7 +114,7 @@ class TfrmBase : public TfrmRadical {
   void SetRecordState(TRecordState state);
   // The user's option `name` of the options kept under `key` on the server.
   bool ReadUserOption(const std::string& key, const std::string& name, bool fallback);
-  void MergeRequiredFields(const std::string& specification);
+  void MergeRequiredFields(const std::string& requiredList);
   // Opens the main dataset on a condition ("All": every row) and an order;
   // a refusal passes on.
   virtual void OpenWith(pellor::TClientDataSet& dataSet, const std::string& condition, const std::string& order);

@@ -100,7 +100,7 @@ TEST(RequiredFieldsTest, EntriesMergeByDatasetWithoutCase) {
       {";cdsBody1:C;cdsMain:A;CDSBODY1:D", "cdsBody1:C,D;cdsMain:A"},
       {"", ""},
   };
-  for (const auto& [specification, normal] : cases) EXPECT_EQ(NormaliseRequiredFields(specification), normal);
+  for (const auto& [list, normal] : cases) EXPECT_EQ(NormaliseRequiredFields(list), normal);
 }
 
 TEST(GridTitleTest, KeysTealRequiredLightYellow) {
