@@ -113,4 +113,10 @@ std::string ButtonCaption(std::string_view buttonName) {
   return std::string(buttonName);
 }
 
+pellor::TStringList Cp936Lines(std::initializer_list<const char*> utf8) {
+  pellor::TStringList lines;
+  for (const char* line : utf8) lines.Add(pellor::Cp936(line));
+  return lines;
+}
+
 }  // namespace pevf

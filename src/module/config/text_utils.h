@@ -8,8 +8,11 @@
 #define PEVF_CONFIG_TEXT_UTILS_H_
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <string_view>
+
+#include "platform/rtl/stringlist.h"
 
 namespace pevf {
 
@@ -59,6 +62,10 @@ bool IsLocalHost(std::string_view host);
 // by its name ("Yes", "No", "OK", "Cancel", "Abort", "Retry", "Ignore",
 // "All", "NoToAll", "YesToAll", "Help"); any other name is its own caption.
 std::string ButtonCaption(std::string_view buttonName);
+
+// Built-in item lists written in UTF-8 in the source, as the 936 lines a
+// control shows.
+pellor::TStringList Cp936Lines(std::initializer_list<const char*> utf8);
 
 }  // namespace pevf
 

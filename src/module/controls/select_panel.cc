@@ -4,6 +4,7 @@
 #include <tuple>
 #include <vector>
 
+#include "module/config/text_utils.h"
 #include "module/controls/control_messages.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/strutils.h"
@@ -12,12 +13,6 @@
 namespace pevf {
 
 namespace {
-
-pellor::TStringList Lines(std::initializer_list<const char*> utf8) {
-  pellor::TStringList lines;
-  for (const char* line : utf8) lines.Add(pellor::Cp936(line));
-  return lines;
-}
 
 std::string LineOr(const pellor::TStringList& lines, int index) {
   return index < lines.Count() ? lines[index] : std::string();
@@ -136,11 +131,11 @@ void TSelectPanel::DefineProperties(pellor::PropertyBuilder<TSelectPanel>& p) {
 
 TSelectPanel::TSelectPanel(pellor::TComponent* owner) : TGroupBox(owner) {
   hintWord_ = pellor::Cp936("区间选择");
-  beginWords_ = Lines({"起", "起"});
-  finalWords_ = Lines({"止", "止"});
-  childHints_ =
-      Lines({"用户自定输入方式", "区间选择-起始信息", "区间选择-起始信息开窗", "区间选择-截止信息",
-             "区间选择-截止信息开窗", "多选-己选择的信息", "多选-信息开窗", "多选-删除一笔信息", "多选-删除己选信息"});
+  beginWords_ = Cp936Lines({"起", "起"});
+  finalWords_ = Cp936Lines({"止", "止"});
+  childHints_ = Cp936Lines({"用户自定输入方式", "区间选择-起始信息", "区间选择-起始信息开窗", "区间选择-截止信息",
+                            "区间选择-截止信息开窗", "多选-己选择的信息", "多选-信息开窗", "多选-删除一笔信息",
+                            "多选-删除己选信息"});
   BuildParts();
   building_ = false;
   TGroupBox::SetBounds(Left(), Top(), 353, 45);

@@ -1,20 +1,11 @@
 #include "module/programs/pevf07/frm_pevf07.h"
 
+#include "module/config/text_utils.h"
 #include "platform/db/client_dataset.h"
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/strutils.h"
 
 namespace pevf {
-
-namespace {
-
-pellor::TStringList Lines(std::initializer_list<const char*> utf8) {
-  pellor::TStringList lines;
-  for (const char* line : utf8) lines.Add(pellor::Cp936(line));
-  return lines;
-}
-
-}  // namespace
 
 TfrmPevf07::TfrmPevf07(pellor::TComponent* owner) : TfrmSingle(owner) {
   SetName("frmPevf07");
@@ -57,8 +48,8 @@ void TfrmPevf07::BuildEditors() {
   auto* category = place(pellor::TComponent::Create<TKvDBRadioGroup>(this), "rgMF004", "MF004", 136, 65, 185, 60);
   category->SetCaption(pellor::Cp936("评价因素类别"));
   category->SetColumns(2);
-  category->SetItems(Lines({"1.笔试", "2.面试"}));
-  category->SetValues(Lines({"1", "2"}));
+  category->SetItems(Cp936Lines({"1.笔试", "2.面试"}));
+  category->SetValues(Cp936Lines({"1", "2"}));
   auto* score = place(pellor::TComponent::Create<TKvDBEdit>(this), "edMF005", "MF005", 135, 134, 66, 21);
   score->SetCaption(pellor::Cp936("合格分数"));
   auto* standard = place(pellor::TComponent::Create<TKvBtnDBEdit>(this), "edMF006", "MF006", 135, 163, 191, 21);
@@ -75,10 +66,10 @@ void TfrmPevf07::BuildEditors() {
   cboMF004g_->SetVisible(false);
   cboMF004g_->SetStyle(pellor::csDropDownList);
   cboMF004g_->SetDropDownCount(8);
-  cboMF004g_->SetItemLines(Lines({"1.笔试\t1", "2.面试\t2"}));
+  cboMF004g_->SetItemLines(Cp936Lines({"1.笔试\t1", "2.面试\t2"}));
   cboMF004g_->DataLink().SetDataSource(dm_->dsMain());
   cboMF004g_->DataLink().SetDataField("MF004");
-  gdHead()->SetControlType(Lines({"MF004;CustomEdit;cboMF004g"}));
+  gdHead()->SetControlType(Cp936Lines({"MF004;CustomEdit;cboMF004g"}));
 }
 
 void TfrmPevf07::InitializeSettings() {
