@@ -63,15 +63,17 @@ class IDataForm {
   virtual const TUDFFields* UdfDefaultDefinitions() = 0;
 
   // ---- colours of records ----
-  virtual bool ColorManagementOn() const = 0;
+  // No form has colour components yet, so colour management is off unless a
+  // form turns it on and answers the calls below.
+  virtual bool ColorManagementOn() const { return false; }
   // Re-reads the colour of the current record (after adding one).
-  virtual void RereadRecordColor() = 0;
+  virtual void RereadRecordColor() {}
   // Re-runs the colour query with the form's current condition and order.
-  virtual void RequeryColors() = 0;
+  virtual void RequeryColors() {}
   // Lets the colour components follow the colour dataset.
-  virtual void RefreshColorComponents() = 0;
+  virtual void RefreshColorComponents() {}
   // Shows the colours of the colour dataset's current row.
-  virtual void ApplyRecordColors(pellor::TDataSet& colorData) = 0;
+  virtual void ApplyRecordColors(pellor::TDataSet&) {}
   // True while the form still has a start text to act on; colours wait.
   virtual bool StartTextPending() const = 0;
 

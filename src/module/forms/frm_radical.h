@@ -157,12 +157,6 @@ class TfrmRadical : public TKVForm, public IProgramForm, public IBrokerForm, pub
   bool GridComboItems(std::string_view, std::vector<std::string>&) const override { return false; }
   std::vector<std::pair<std::string, std::string>> SettingsDefaultTexts() const override { return {}; }
   const TUDFFields* UdfDefaultDefinitions() override { return nullptr; }
-  // Colour management stays off until the colour components exist.
-  bool ColorManagementOn() const override { return false; }
-  void RereadRecordColor() override {}
-  void RequeryColors() override {}
-  void RefreshColorComponents() override {}
-  void ApplyRecordColors(pellor::TDataSet&) override {}
   bool StartTextPending() const override { return false; }
   const TCodeConverter* Converter() const override { return KvConverter(); }
   std::string LanguageText(std::string_view className, std::string_view key,

@@ -35,12 +35,6 @@ class TTestDataForm : public TTestBrokerForm, public IDataForm {
   pellor::Variant StartData() const override { return startData; }
   std::vector<std::pair<std::string, std::string>> SettingsDefaultTexts() const override { return defaultTexts; }
   const TUDFFields* UdfDefaultDefinitions() override { return udfDefaults.Count() > 0 ? &udfDefaults : nullptr; }
-  // Colours have not come yet: the form says they are off.
-  bool ColorManagementOn() const override { return false; }
-  void RereadRecordColor() override {}
-  void RequeryColors() override {}
-  void RefreshColorComponents() override {}
-  void ApplyRecordColors(pellor::TDataSet&) override {}
   bool StartTextPending() const override { return false; }
   const TCodeConverter* Converter() const override { return converter; }
   std::string LanguageText(std::string_view, std::string_view, std::string_view defaultText) const override {
