@@ -12,14 +12,6 @@ namespace {
 constexpr int kIndicatorWidth = 11;
 constexpr int kCheckBoxSide = 13;
 
-TDrawTextAlign DrawAlignOf(TAlignment alignment) {
-  switch (alignment) {
-    case taRightJustify: return dtRight;
-    case taCenter: return dtCenter;
-    default: return dtLeft;
-  }
-}
-
 }  // namespace
 
 PELLOR_DEFINE_CLASS(TCustomDBGrid, TCustomGrid);
