@@ -12,27 +12,6 @@ namespace {
 constexpr int kIndicatorWidth = 11;
 constexpr int kCheckBoxSide = 13;
 
-// "A;B;C" split at ";" without trimming (values may hold blanks).
-std::vector<std::string> SplitSemicolons(std::string_view text) {
-  std::vector<std::string> parts;
-  size_t start = 0;
-  while (true) {
-    const size_t semi = text.find(';', start);
-    parts.emplace_back(text.substr(start, semi == std::string_view::npos ? std::string_view::npos : semi - start));
-    if (semi == std::string_view::npos) break;
-    start = semi + 1;
-  }
-  return parts;
-}
-
-TDrawTextAlign DrawAlignOf(TAlignment alignment) {
-  switch (alignment) {
-    case taRightJustify: return dtRight;
-    case taCenter: return dtCenter;
-    default: return dtLeft;
-  }
-}
-
 }  // namespace
 
 PELLOR_DEFINE_CLASS(TCustomDBGrid, TCustomGrid);
@@ -193,7 +172,7 @@ const std::string& TCustomDBGrid::ColumnTitle(int col) const {
 std::optional<std::pair<std::string, std::string>> TCustomDBGrid::CheckBoxValues(const TField* field) const {
   if (field == nullptr) return std::nullopt;
   for (int i = 0; i < controlType_.Count(); ++i) {
-    std::vector<std::string> parts = SplitSemicolons(controlType_[i]);
+    std::vector<std::string> parts = SplitString(controlType_[i], ";");
     if (parts.size() >= 4 && SameText(parts[0], field->FieldName()) && SameText(parts[1], "CheckBox")) {
       return std::make_pair(parts[2], parts[3]);
     }

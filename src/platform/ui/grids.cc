@@ -24,6 +24,8 @@ class TPaintScope {
   TCanvas*& slot_;
 };
 
+}  // namespace
+
 TDrawTextAlign DrawAlignOf(TAlignment alignment) {
   switch (alignment) {
     case taRightJustify: return dtRight;
@@ -31,8 +33,6 @@ TDrawTextAlign DrawAlignOf(TAlignment alignment) {
     default: return dtLeft;
   }
 }
-
-}  // namespace
 
 // ---- TCustomGrid ------------------------------------------------------------------
 

@@ -75,6 +75,9 @@ inline constexpr std::string_view kGridOptionNames[] = {
     "goEditing",       "goTabs",          "goRowSelect", "goAlwaysShowEditor", "goThumbTracking"};
 inline constexpr TEnumInfo kGridOptionInfo{"TGridOption", kGridOptionNames};
 
+// How a cell or title with the given alignment lays its text out.
+TDrawTextAlign DrawAlignOf(TAlignment alignment);
+
 enum TGridDrawStateItem : uint8_t { gdSelected, gdFocused, gdFixed };
 using TGridDrawState = TSet<TGridDrawStateItem>;
 

@@ -213,6 +213,16 @@ int SortedInsertPos(const TStringList& lines, std::string_view line) {
   return pos;
 }
 
+// Moves old entry order[i] to position i: the entries that ride along with
+// the lines Reordered puts in a new order.
+template <class T>
+void Reorder(std::vector<T>& entries, const std::vector<int>& order) {
+  std::vector<T> moved;
+  moved.reserve(order.size());
+  for (int old : order) moved.push_back(std::move(entries[old]));
+  entries = std::move(moved);
+}
+
 int NewIndexOf(const std::vector<int>& order, int oldIndex) {
   if (oldIndex < 0) return oldIndex;
   auto it = std::find(order.begin(), order.end(), oldIndex);
@@ -1209,14 +1219,8 @@ void TCustomListBox::CheckIndex(int index) const {
 void TCustomListBox::SortItems() {
   std::vector<int> order = SortOrder(items_);
   items_ = Reordered(items_, order);
-  std::vector<bool> flags(order.size());
-  std::vector<std::unique_ptr<TObject>> objects(order.size());
-  for (size_t i = 0; i < order.size(); ++i) {
-    flags[i] = selected_[order[i]];
-    objects[i] = std::move(objects_[order[i]]);
-  }
-  selected_ = std::move(flags);
-  objects_ = std::move(objects);
+  Reorder(selected_, order);
+  Reorder(objects_, order);
   itemIndex_ = NewIndexOf(order, itemIndex_);
   anchor_ = NewIndexOf(order, anchor_);
 }
@@ -1277,14 +1281,8 @@ void TCustomListBox::MoveItem(int from, int to) {
   order.erase(order.begin() + from);
   order.insert(order.begin() + to, from);
   items_ = Reordered(items_, order);
-  std::vector<bool> flags(order.size());
-  std::vector<std::unique_ptr<TObject>> objects(order.size());
-  for (size_t i = 0; i < order.size(); ++i) {
-    flags[i] = selected_[order[i]];
-    objects[i] = std::move(objects_[order[i]]);
-  }
-  selected_ = std::move(flags);
-  objects_ = std::move(objects);
+  Reorder(selected_, order);
+  Reorder(objects_, order);
   const int oldIndex = itemIndex_;
   itemIndex_ = NewIndexOf(order, itemIndex_);
   anchor_ = NewIndexOf(order, anchor_);
