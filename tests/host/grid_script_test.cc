@@ -26,8 +26,7 @@ class GridScriptTest : public testing::Test {
     ASSERT_NE(mkdtemp(pattern), nullptr);
     root_ = pattern;
     const std::string modules = fs::path(PELLOR_GRID_PROGRAM_MODULE).parent_path().string();
-    RunResult init =
-        tamlo_test::RunTamlo(site() / "registry.ini", root_, {"init", "--site", site().string(), "--modules", modules});
+    RunResult init = tamlo_test::InitSite(site(), root_, modules);
     ASSERT_EQ(init.exitCode, 0) << init.out << init.err;
   }
   void TearDown() override { fs::remove_all(root_); }

@@ -25,8 +25,7 @@ class TamloEditorsTest : public testing::Test {
     root_ = pattern;
     site_ = root_ / "site";
     std::string modules = fs::path(PELLOR_TEST_PROGRAM_MODULE).parent_path().string();
-    RunResult init =
-        tamlo_test::RunTamlo(site_ / "registry.ini", root_, {"init", "--site", site_.string(), "--modules", modules});
+    RunResult init = tamlo_test::InitSite(site_, root_, modules);
     ASSERT_EQ(init.exitCode, 0) << init.out << init.err;
   }
   void TearDown() override { fs::remove_all(root_); }

@@ -65,6 +65,14 @@ inline RunResult RunTamlo(const std::filesystem::path& store, const std::filesys
   return result;
 }
 
+// Sets up a site under `site` (its settings store is site/registry.ini)
+// whose program modules are looked for in `modulesDir`, as `tamlo init` does
+// for an administrator.
+inline RunResult InitSite(const std::filesystem::path& site, const std::filesystem::path& workDir,
+                          const std::string& modulesDir) {
+  return RunTamlo(site / "registry.ini", workDir, {"init", "--site", site.string(), "--modules", modulesDir});
+}
+
 }  // namespace tamlo_test
 
 #endif  // PELLOR_TESTS_HOST_TAMLO_PROCESS_H_

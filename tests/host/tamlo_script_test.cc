@@ -46,8 +46,7 @@ class TamloScriptTest : public testing::Test {
   // A site made by tamlo init, with the build's modules.
   void InitSite(const fs::path& site) {
     std::string modules = fs::path(PELLOR_TEST_PROGRAM_MODULE).parent_path().string();
-    RunResult init = tamlo_test::RunTamlo(site / "registry.ini", root_,
-                                          {"init", "--site", site.string(), "--modules", modules});
+    RunResult init = tamlo_test::InitSite(site, root_, modules);
     ASSERT_EQ(init.exitCode, 0) << init.out << init.err;
   }
 

@@ -97,8 +97,7 @@ class TamloWindowsTest : public testing::Test {
     fs::create_directories(shots_);
     // A site made by tamlo init, for the manager's look-up windows.
     const std::string modules = fs::path(PELLOR_TEST_PROGRAM_MODULE).parent_path().string();
-    RunResult init = tamlo_test::RunTamlo(root_ / "site" / "registry.ini", root_,
-                                          {"init", "--site", (root_ / "site").string(), "--modules", modules});
+    RunResult init = tamlo_test::InitSite(root_ / "site", root_, modules);
     ASSERT_EQ(init.exitCode, 0) << init.out << init.err;
   }
   void TearDown() override { fs::remove_all(root_); }
