@@ -369,6 +369,12 @@ std::optional<pellor::ERowRefused> TryChange(DeltaWriter& rows, const pellor::De
   });
 }
 
+// Undoes what was written since `savepoint` and ends it.
+void TakeBack(db::Connection& writer, const std::string& savepoint) {
+  writer.Execute("ROLLBACK TO SAVEPOINT " + savepoint);
+  writer.Execute("RELEASE SAVEPOINT " + savepoint);
+}
+
 // Every row of the delta under one savepoint, which is all a delta without
 // a refusal needs. False at the first refused row, with nothing of the
 // delta left written.
@@ -376,8 +382,7 @@ bool ApplyAllOrNone(DeltaWriter& rows, db::Connection& writer, const pellor::Del
   writer.Execute("SAVEPOINT pellor_rows");
   for (const pellor::DeltaChange& change : delta.changes) {
     if (TryChange(rows, change)) {
-      writer.Execute("ROLLBACK TO SAVEPOINT pellor_rows");
-      writer.Execute("RELEASE SAVEPOINT pellor_rows");
+      TakeBack(writer, "pellor_rows");
       return false;
     }
   }
@@ -396,8 +401,7 @@ void ApplyRowByRow(DeltaWriter& rows, db::Connection& writer, const pellor::Delt
       writer.Execute("RELEASE SAVEPOINT pellor_row");
       continue;
     }
-    writer.Execute("ROLLBACK TO SAVEPOINT pellor_row");
-    writer.Execute("RELEASE SAVEPOINT pellor_row");
+    TakeBack(writer, "pellor_row");
     if (!pellor::RecordRefusal(result, change, *refusal, maxErrors)) break;
   }
 }

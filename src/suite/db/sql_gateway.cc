@@ -557,6 +557,20 @@ class BufferedCursor : public Cursor {
   int64_t row_ = -1;
 };
 
+// Ends the confined read transaction after a failure; a connection that is
+// gone cannot roll back, and the error that matters is the first.
+void RollBackQuietly(Connection& c) {
+  try {
+    c.Execute("ROLLBACK");
+  } catch (...) {
+  }
+}
+
+[[noreturn]] void RefuseLongValue(size_t maxValueBytes) {
+  throw pellor::EDatabaseError("a value of the query is longer than " + std::to_string(maxValueBytes) +
+                               " bytes, more than an answer carries");
+}
+
 // What a value costs in the budget: its text, or a number's width.
 size_t BytesOf(const pellor::Variant& value) {
   return value.Type() == pellor::VarType::kString ? value.RawString().size() + 8 : 16;
@@ -580,10 +594,7 @@ void ReadRows(Cursor& cursor, const GatewayOptions& options, const SqlGateway::R
       row[i] = cursor.Value(i);
       const size_t valueBytes = BytesOf(row[i]);
       bytes += valueBytes;
-      if (valueBytes > options.maxValueBytes + 8) {
-        throw pellor::EDatabaseError("a value of the query is longer than " + std::to_string(options.maxValueBytes) +
-                                     " bytes, more than an answer carries");
-      }
+      if (valueBytes > options.maxValueBytes + 8) RefuseLongValue(options.maxValueBytes);
     }
     if (bytes > options.maxBytes) {
       throw pellor::EDatabaseError("the query delivers more than " + std::to_string(options.maxBytes >> 20) +
@@ -889,8 +900,7 @@ void SqlGateway::ReadComposed(std::string_view sql, const std::vector<pellor::Va
     } catch (const pellor::EDatabaseError& error) {
       if (!guard.denied.empty()) Refuse(guard.denied);
       if (sqlite3_errcode(static_cast<SqliteConnection&>(c).Handle()) == SQLITE_TOOBIG) {
-        throw pellor::EDatabaseError("a value of the query is longer than " + std::to_string(options_.maxValueBytes) +
-                                     " bytes, more than an answer carries");
+        RefuseLongValue(options_.maxValueBytes);
       }
       if (guard.timedOut) throw EStatementTimedOut(stopped);
       throw;
@@ -906,18 +916,10 @@ void SqlGateway::ReadComposed(std::string_view sql, const std::vector<pellor::Va
     run(statement.QueryRowByRow());
     c.Execute("COMMIT");
   } catch (const EStatementTimedOut&) {
-    try {
-      c.Execute("ROLLBACK");
-    } catch (...) {
-      // The connection is gone; the error that matters is the first.
-    }
+    RollBackQuietly(c);
     throw EStatementTimedOut(stopped);
   } catch (...) {
-    try {
-      c.Execute("ROLLBACK");
-    } catch (...) {
-      // The connection is gone; the error that matters is the first.
-    }
+    RollBackQuietly(c);
     throw;
   }
 }
