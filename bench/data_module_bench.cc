@@ -81,11 +81,6 @@ class TBenchForm : public pevf::IDataForm {
   Variant StartData() const override { return Variant(); }
   std::vector<std::pair<std::string, std::string>> SettingsDefaultTexts() const override { return {}; }
   const pevf::TUDFFields* UdfDefaultDefinitions() override { return nullptr; }
-  bool ColorManagementOn() const override { return false; }
-  void RereadRecordColor() override {}
-  void RequeryColors() override {}
-  void RefreshColorComponents() override {}
-  void ApplyRecordColors(pellor::TDataSet&) override {}
   bool StartTextPending() const override { return false; }
   const pevf::TCodeConverter* Converter() const override { return nullptr; }
   std::string LanguageText(std::string_view, std::string_view, std::string_view text) const override {

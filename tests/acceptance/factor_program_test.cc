@@ -53,8 +53,7 @@ class FactorProgramTest : public testing::TestWithParam<Backend> {
                                                       "\nXXXXXX=" + suite::EncodeProfilePassword("not needed") + "\n");
     }
     const std::string modules = fs::path(PELLOR_MODULE_FILE).parent_path().string();
-    RunResult init =
-        tamlo_test::RunTamlo(site_ / "registry.ini", root_, {"init", "--site", site_.string(), "--modules", modules});
+    RunResult init = tamlo_test::InitSite(site_, root_, modules);
     ASSERT_EQ(init.exitCode, 0) << init.out << init.err;
     if (GetParam() == Backend::kPostgres) StartServer();
   }

@@ -24,8 +24,7 @@ class RightsTest : public testing::Test {
     root_ = pattern;
     site_ = root_ / "site";
     const std::string modules = fs::path(PELLOR_MODULE_FILE).parent_path().string();
-    RunResult init =
-        tamlo_test::RunTamlo(site_ / "registry.ini", root_, {"init", "--site", site_.string(), "--modules", modules});
+    RunResult init = tamlo_test::InitSite(site_, root_, modules);
     ASSERT_EQ(init.exitCode, 0) << init.out << init.err;
   }
   void TearDown() override { fs::remove_all(root_); }

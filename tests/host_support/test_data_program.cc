@@ -124,11 +124,6 @@ class TfrmTestData : public pevf::testing::TTestProgramForm, public pevf::IBroke
   Variant StartData() const override { return startData_; }
   std::vector<std::pair<std::string, std::string>> SettingsDefaultTexts() const override { return {}; }
   const pevf::TUDFFields* UdfDefaultDefinitions() override { return nullptr; }
-  bool ColorManagementOn() const override { return false; }
-  void RereadRecordColor() override {}
-  void RequeryColors() override {}
-  void RefreshColorComponents() override {}
-  void ApplyRecordColors(pellor::TDataSet&) override {}
   bool StartTextPending() const override { return false; }
   const pevf::TCodeConverter* Converter() const override { return converter_; }
   std::string LanguageText(std::string_view, std::string_view, std::string_view text) const override {
