@@ -36,14 +36,17 @@ namespace {
 using pellor::Variant;
 using Clock = std::chrono::steady_clock;
 
-// PELLOR_BENCH_ROWS shrinks the table for a run under callgrind.
+// PELLOR_BENCH_ROWS shrinks the table for a run under callgrind;
+// PELLOR_BENCH_FIRST_RUNS repeats the first packet more often, for a profile
+// of the opening.
 const int kRows = std::getenv("PELLOR_BENCH_ROWS") ? std::atoi(std::getenv("PELLOR_BENCH_ROWS")) : 1000000;
 constexpr int kPacket = 40;
 constexpr int kBulkPacket = 1000;
 constexpr const char* kCompany = "CSOqrl54";
 constexpr const char* kUser = "ZHANGWEI";
 constexpr const char* kPassword = "bench password";
-constexpr int kFirstPacketRuns = 21;
+const int kFirstPacketRuns =
+    std::getenv("PELLOR_BENCH_FIRST_RUNS") ? std::max(1, std::atoi(std::getenv("PELLOR_BENCH_FIRST_RUNS"))) : 21;
 constexpr int kWalks = 3;
 
 double MicrosSince(Clock::time_point start) {
