@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cerrno>
 #include <cstdlib>
@@ -338,6 +339,106 @@ std::string ConvertCodePage(std::string_view text, int fromCodePage, int toCodeP
 std::u16string Utf8ToWide(std::string_view text) { return AnsiToWide(text, kCodePageUtf8); }
 
 std::string WideToUtf8(std::u16string_view text) { return WideToAnsi(text, kCodePageUtf8); }
+
+namespace {
+
+// What a BMP character is in one of the code pages Utf8ToAnsi looks up,
+// filled in as characters are first met. Entries: 0 not yet asked, 1 no
+// plain encoding (the general path decides), 0x100 | byte for one byte,
+// lead << 8 | trail for two (a lead byte is never below 0x81). Threads may
+// learn the same character at once; they store the same value.
+class NarrowTable {
+ public:
+  static NarrowTable* For(int codePage) {
+    static NarrowTable gb(kCodePageGB), big5(kCodePageBig5), english(kCodePageEnglish);
+    switch (codePage) {
+      case kCodePageGB: return &gb;
+      case kCodePageBig5: return &big5;
+      case kCodePageEnglish: return &english;
+      default: return nullptr;
+    }
+  }
+
+  // Appends the bytes of `c` to `out`; false when the character has no
+  // plain encoding of one or two bytes.
+  bool Append(char16_t c, std::string& out) {
+    uint16_t entry = entries_[c].load(std::memory_order_relaxed);
+    if (entry == kUnknown) {
+      entry = Learn(c);
+      entries_[c].store(entry, std::memory_order_relaxed);
+    }
+    if (entry == kNoEncoding) return false;
+    if (entry < 0x200) {
+      out.push_back(static_cast<char>(entry & 0xFF));
+    } else {
+      out.push_back(static_cast<char>(entry >> 8));
+      out.push_back(static_cast<char>(entry & 0xFF));
+    }
+    return true;
+  }
+
+ private:
+  static constexpr uint16_t kUnknown = 0;
+  static constexpr uint16_t kNoEncoding = 1;
+
+  explicit NarrowTable(int codePage) : codePage_(codePage) {}
+
+  uint16_t Learn(char16_t c) const {
+    std::optional<std::string> bytes = Encode(std::u16string_view(&c, 1), codePage_, /*lossy=*/false);
+    if (!bytes) return kNoEncoding;
+    if (bytes->size() == 1) return static_cast<uint16_t>(0x100 | static_cast<unsigned char>((*bytes)[0]));
+    if (bytes->size() == 2 && static_cast<unsigned char>((*bytes)[0]) >= 0x81) {
+      return static_cast<uint16_t>(static_cast<unsigned char>((*bytes)[0]) << 8 |
+                                   static_cast<unsigned char>((*bytes)[1]));
+    }
+    return kNoEncoding;
+  }
+
+  const int codePage_;
+  std::atomic<uint16_t> entries_[0x10000] = {};
+};
+
+// The BMP character whose well-formed UTF-8 starts at text[i] (i advanced
+// past it), or nullopt for anything else: a malformed or overlong sequence,
+// a surrogate, a character beyond the BMP.
+std::optional<char16_t> NextBmpCharacter(std::string_view text, size_t& i) {
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(text[k]); };
+  const auto trail = [&](size_t k) { return k < text.size() && (byte(k) & 0xC0) == 0x80; };
+  const unsigned char b0 = byte(i);
+  if (b0 >= 0xC2 && b0 <= 0xDF && trail(i + 1)) {
+    char16_t c = static_cast<char16_t>((b0 & 0x1F) << 6 | (byte(i + 1) & 0x3F));
+    i += 2;
+    return c;
+  }
+  if (b0 >= 0xE0 && b0 <= 0xEF && trail(i + 1) && trail(i + 2)) {
+    char16_t c = static_cast<char16_t>((b0 & 0x0F) << 12 | (byte(i + 1) & 0x3F) << 6 | (byte(i + 2) & 0x3F));
+    if (c < 0x800 || (c >= 0xD800 && c <= 0xDFFF)) return std::nullopt;
+    i += 3;
+    return c;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string Utf8ToAnsi(std::string_view text, int codePage) {
+  codePage = ResolveCodePage(codePage);
+  NarrowTable* table = NarrowTable::For(codePage);
+  if (table == nullptr) return WideToAnsi(Utf8ToWide(text), codePage);
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    if (static_cast<unsigned char>(text[i]) < 0x80) {
+      out.push_back(text[i++]);
+      continue;
+    }
+    // Anything the table does not settle (a malformed byte, a character the
+    // code page lacks) goes the general way, which owns the replacements.
+    std::optional<char16_t> c = NextBmpCharacter(text, i);
+    if (!c || !table->Append(*c, out)) return WideToAnsi(Utf8ToWide(text), codePage);
+  }
+  return out;
+}
 
 std::string Cp936(std::string_view utf8Literal) {
   return WideToAnsi(Utf8ToWide(utf8Literal), kCodePageGB);

@@ -37,6 +37,11 @@ std::string ConvertCodePage(std::string_view text, int fromCodePage, int toCodeP
 std::u16string Utf8ToWide(std::string_view text);
 std::string WideToUtf8(std::u16string_view text);
 
+// UTF-8 to a narrow code page: the same bytes as WideToAnsi(Utf8ToWide(text)),
+// made for texts read from the database by the row. For 936, 950 and 437 the
+// bytes of each character are learnt once per process and looked up after.
+std::string Utf8ToAnsi(std::string_view text, int codePage);
+
 // Built-in texts are written in UTF-8 in the source and shown in code page
 // 936: this turns such a literal into 936 bytes. Callers that use a literal
 // often keep the result in a function-local static.

@@ -1,5 +1,6 @@
 #include "suite/appserver/base_limited.h"
 
+#include <cstdint>
 #include <utility>
 #include <vector>
 
@@ -22,25 +23,29 @@ constexpr char kMethod[] = "GetBaseLimitedRecs";
 }  // namespace
 
 UserRights ReadUserRights(AppSession& session) {
-  db::Connection& connection = *session.writer;
-  // Who the rights come from, in the order they win: the user, then the
-  // groups with the primary one first.
-  std::vector<std::pair<std::string, std::string>> owners{{session.userId, "U"}};
-  auto groups = connection.Query(
-      "SELECT MD002 FROM QRNMD WHERE MD001 = ? ORDER BY CASE WHEN MD003 = 'Y' THEN 0 ELSE 1 END, MD002",
-      {Variant(session.userId)});
-  while (groups->Next()) owners.emplace_back(groups->Value(0).AsString(), "G");
-  for (const auto& [owner, kind] : owners) {
-    auto rights =
-        connection.Query("SELECT MF004, MF005, MF006 FROM ADMMF WHERE COMPANY = ? AND MF001 = ? AND MF002 = ? AND "
-                         "MF003 = ?",
-                         {Variant(session.company), Variant(owner), Variant(kind), Variant(session.programId)});
-    if (rights->Next()) {
-      return UserRights{pellor::VarToStr(rights->Value(0)), pellor::VarToStr(rights->Value(1)),
-                        pellor::VarToStr(rights->Value(2))};
-    }
+  // The rights come from the user's own row, else from his groups' rows with
+  // the primary group first, then by group ID. Read on every opening, so in
+  // one statement of key look-ups; the winner is picked here, since an ORDER
+  // BY over the union would build a temporary table for a handful of rows.
+  auto rows = session.writer->Query(
+      "SELECT 0, '', MF004, MF005, MF006 FROM ADMMF "
+      "WHERE COMPANY = ? AND MF001 = ? AND MF002 = 'U' AND MF003 = ? "
+      "UNION ALL "
+      "SELECT CASE WHEN G.MD003 = 'Y' THEN 1 ELSE 2 END, G.MD002, A.MF004, A.MF005, A.MF006 "
+      "FROM QRNMD G JOIN ADMMF A ON A.COMPANY = ? AND A.MF001 = G.MD002 AND A.MF002 = 'G' AND A.MF003 = ? "
+      "WHERE G.MD001 = ?",
+      {Variant(session.company), Variant(session.userId), Variant(session.programId), Variant(session.company),
+       Variant(session.programId), Variant(session.userId)});
+  UserRights best;
+  std::pair<int64_t, std::string> bestRank{INT64_MAX, std::string()};
+  while (rows->Next()) {
+    std::pair<int64_t, std::string> rank{rows->Value(0).AsInt64(), pellor::VarToStr(rows->Value(1))};
+    if (rank >= bestRank) continue;
+    bestRank = std::move(rank);
+    best = UserRights{pellor::VarToStr(rows->Value(2)), pellor::VarToStr(rows->Value(3)),
+                      pellor::VarToStr(rows->Value(4))};
   }
-  return UserRights{};
+  return best;
 }
 
 bool UserRights::Allows(int character) const {

@@ -29,7 +29,7 @@ size_t Utf8CharacterCount(std::string_view utf8) {
 
 Variant Utf8ToClient(const Variant& value, int codePage) {
   if (value.Type() != pellor::VarType::kString || IsAscii(value.RawString())) return value;
-  return Variant(pellor::WideToAnsi(pellor::Utf8ToWide(value.RawString()), codePage));
+  return Variant(pellor::Utf8ToAnsi(value.RawString(), codePage));
 }
 
 }  // namespace suite

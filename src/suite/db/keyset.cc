@@ -31,6 +31,20 @@ const ColumnDef* PlainColumn(const TableDef& table, std::string_view expression)
 
 std::string Alias(size_t i) { return "pellor_k" + std::to_string(i); }
 
+// The columns of a select list that names plain columns of `table` only, in
+// order; empty when any part is something else ("*" included).
+std::vector<const ColumnDef*> PlainSelectList(const TableDef& table, std::string_view list) {
+  std::vector<const ColumnDef*> columns;
+  for (size_t begin = 0;;) {
+    const size_t comma = list.find(',', begin);
+    const ColumnDef* column = PlainColumn(table, list.substr(begin, comma - begin));
+    if (column == nullptr) return {};
+    columns.push_back(column);
+    if (comma == std::string_view::npos) return columns;
+    begin = comma + 1;
+  }
+}
+
 }  // namespace
 
 KeysetCursor::KeysetCursor(SqlGateway& gateway, KeysetSpec spec, std::string company)
@@ -58,16 +72,27 @@ KeysetCursor::KeysetCursor(SqlGateway& gateway, KeysetSpec spec, std::string com
     if (!present) items_.push_back(Item{key, false, true});
   }
   rowValues_ = true;
+  // An order column the select list delivers anyway is read from there;
+  // only the others ride behind it under an alias.
+  const std::vector<const ColumnDef*> selected = PlainSelectList(*table, spec_.selectList);
   for (Item& item : items_) {
     const ColumnDef* column = PlainColumn(*table, item.expression);
     item.nullable = !(column && column->notNull);
     if (item.nullable || item.descending != items_[0].descending) rowValues_ = false;
+    auto at = column ? std::find(selected.begin(), selected.end(), column) : selected.end();
+    if (at != selected.end()) {
+      item.selected = static_cast<int>(at - selected.begin());
+    } else {
+      ++aliased_;
+    }
   }
 }
 
 std::string KeysetCursor::Compose(std::vector<pellor::Variant>* params) const {
   std::string sql = "SELECT " + spec_.selectList;
-  for (size_t i = 0; i < items_.size(); ++i) sql += ", " + items_[i].expression + " AS " + Alias(i);
+  for (size_t i = 0; i < items_.size(); ++i) {
+    if (items_[i].selected < 0) sql += ", " + items_[i].expression + " AS " + Alias(i);
+  }
   sql += " FROM " + spec_.from;
 
   std::vector<std::string> where;
@@ -169,17 +194,20 @@ int KeysetCursor::ReadPage(int rows, const SqlGateway::RowReader& onRow, std::ve
       sql, params, company_,
       [&](std::vector<pellor::Variant>& row) {
         if (++count > rows) return;
-        // The order values ride behind the visible columns; only the last
-        // row's are kept, as the start of the next page.
-        const size_t visible = row.size() - items_.size();
-        last.assign(std::make_move_iterator(row.begin() + static_cast<std::ptrdiff_t>(visible)),
-                    std::make_move_iterator(row.end()));
+        // Only the last row's order values are kept, as the start of the
+        // next page: from the select list, or from behind it.
+        const size_t visible = row.size() - aliased_;
+        last.clear();
+        size_t behind = visible;
+        for (const Item& item : items_) {
+          last.push_back(item.selected >= 0 ? row[static_cast<size_t>(item.selected)] : std::move(row[behind++]));
+        }
         row.resize(visible);
         onRow(row);
       },
       0, columnNames);
   if (columnNames) {
-    columnNames->resize(columnNames->size() - std::min(columnNames->size(), items_.size()));
+    columnNames->resize(columnNames->size() - std::min(columnNames->size(), aliased_));
     for (std::string& name : *columnNames) name = gateway_.GetCatalogue().CanonicalColumnName(name);
   }
   if (count <= rows) atEnd_ = true;

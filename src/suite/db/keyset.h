@@ -73,6 +73,7 @@ class KeysetCursor {
     std::string expression;
     bool descending = false;
     bool nullable = true;
+    int selected = -1;  // its column in the select list; -1: delivered under an alias
   };
   std::string Compose(std::vector<pellor::Variant>* params) const;
   const std::string& PageSql(std::vector<pellor::Variant>* params);
@@ -83,6 +84,7 @@ class KeysetCursor {
   std::string condition_;
   std::vector<Item> items_;
   bool rowValues_ = false;  // every item NOT NULL and all in one direction
+  size_t aliased_ = 0;      // items delivered behind the select list
   bool started_ = false;
   bool atEnd_ = false;
   std::vector<pellor::Variant> last_;  // order values of the last row delivered

@@ -581,7 +581,7 @@ size_t BytesOf(const pellor::Variant& value) {
 // is in memory. One value vector serves all rows; `onRow` may move from it.
 void ReadRows(Cursor& cursor, const GatewayOptions& options, const SqlGateway::RowReader& onRow) {
   const int columns = cursor.ColumnCount();
-  std::vector<pellor::Variant> row(static_cast<size_t>(columns));
+  std::vector<pellor::Variant> row;
   size_t bytes = 0;
   int rows = 0;
   while (cursor.Next()) {
@@ -589,10 +589,11 @@ void ReadRows(Cursor& cursor, const GatewayOptions& options, const SqlGateway::R
       throw pellor::EDatabaseError("the query delivers more than " + std::to_string(options.maxRows) +
                                    " rows; narrow its condition");
     }
-    row.resize(static_cast<size_t>(columns));
+    // Built afresh: `onRow` may have taken the last row's values, vector and all.
+    row.clear();
+    row.reserve(static_cast<size_t>(columns));
     for (int i = 0; i < columns; ++i) {
-      row[i] = cursor.Value(i);
-      const size_t valueBytes = BytesOf(row[i]);
+      const size_t valueBytes = BytesOf(row.emplace_back(cursor.Value(i)));
       bytes += valueBytes;
       if (valueBytes > options.maxValueBytes + 8) RefuseLongValue(options.maxValueBytes);
     }

@@ -190,6 +190,40 @@ TEST(CodePageTest, ConvertsInManyThreadsAtOnce) {
   EXPECT_EQ(failures, std::vector<int>(4, 0));
 }
 
+// Utf8ToAnsi learns each character's bytes once; whatever it learnt, and
+// whatever it hands back to the general path, must give exactly the bytes of
+// the general path: every BMP character alone and between ASCII, then texts
+// that are no clean UTF-8.
+TEST(CodePageTest, Utf8ToAnsiGivesTheBytesOfTheGeneralPath) {
+  for (int codePage : {kCodePageGB, kCodePageBig5, kCodePageEnglish}) {
+    for (char32_t c = 0x80; c <= 0xFFFF; ++c) {
+      if (c >= 0xD800 && c <= 0xDFFF) continue;
+      const std::string utf8 = WideToUtf8(std::u16string(1, static_cast<char16_t>(c)));
+      for (const std::string& text : {utf8, "a" + utf8 + "b" + utf8}) {
+        ASSERT_EQ(Utf8ToAnsi(text, codePage), WideToAnsi(Utf8ToWide(text), codePage))
+            << "U+" << std::hex << static_cast<int>(c) << " in code page " << std::dec << codePage;
+      }
+    }
+    const std::string untidy[] = {
+        "",
+        "plain ASCII",
+        "\xE8\xAF\x84",          // 评 cut short
+        "\xC0\xAF",              // overlong "/"
+        "\xED\xA0\x80",          // a surrogate written as UTF-8
+        "\xF0\x9F\x98\x80 x",    // beyond the BMP
+        "\xFF\xFE",
+        "\xE8\xAF\x84\xE6\xA0\xB8\x80",  // a stray trail byte at the end
+    };
+    for (const std::string& text : untidy) {
+      EXPECT_EQ(Utf8ToAnsi(text, codePage), WideToAnsi(Utf8ToWide(text), codePage)) << codePage;
+    }
+  }
+  EXPECT_EQ(Utf8ToAnsi("评核因素", kCodePageGB), kGbText);
+  EXPECT_EQ(Utf8ToAnsi("評核因素", kCodePageBig5), kBig5Text);
+  // Code pages without a table take the general path.
+  EXPECT_EQ(Utf8ToAnsi("caf\xC3\xA9", 1252), "caf\xE9");
+}
+
 class SystemCodePageTest : public testing::Test {
  protected:
   void UseStore(std::string_view content) {

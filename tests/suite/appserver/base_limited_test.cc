@@ -12,6 +12,8 @@
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/errors.h"
 #include "suite/appserver/app_server.h"
+#include "suite/appserver/base_limited.h"
+#include "suite/appserver/session.h"
 
 namespace suite::testing {
 namespace {
@@ -34,6 +36,34 @@ class BaseLimitedTest : public ServerTest {
     return answer;
   }
 };
+
+// Whose rights hold: the user's own row, else his primary group's, else his
+// other groups' by group ID; without any row he is granted nothing.
+TEST_P(BaseLimitedTest, RightsComeFromTheUserThenThePrimaryGroupThenTheOtherGroups) {
+  writer_->Execute("INSERT INTO QRNMD (MD001, MD002, MD003) VALUES ('NOPRIMARY', 'HR', 'N'), ('NOPRIMARY', 'GUEST', 'N')");
+  const std::string hr = "PEVF07,Y,Y,YYNYYYYYYNNN,YYNNYYN,NNNNNNN";
+  const std::string guest = "PEVF07,N,N,NNNNNNNNNNNN,NNNNNNN,NNNNNNN";
+  struct Case {
+    const char* user;
+    const char* company;
+    std::string power;
+  } cases[] = {
+      {"LIFANG", kCompanyA, "PEVF07,N,N,NNNNNYRRNNNN,NNNNNNN,NNNNNNN"},  // over his group GUEST
+      {"ZHANGWEI", kCompanyA, hr},                                     // primary HR, though GUEST sorts first
+      {"NOPRIMARY", kCompanyA, guest},                                 // no primary: GUEST before HR
+      {"ZHANGWEI", kCompanyB, "PEVF07,Y,N,YYYYYYYYYNNN,YYYYYYN,NNNNNNN"},
+      {"NOBODY", kCompanyA, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.user) + " of " + c.company);
+    AppSession session;
+    session.writer = Open();
+    session.userId = c.user;
+    session.company = c.company;
+    session.programId = "PEVF07";
+    EXPECT_EQ(ReadUserRights(session).power, c.power);
+  }
+}
 
 TEST_P(BaseLimitedTest, ALimitedUserIsAnsweredThePermittedKeysOfTheSelectedRows) {
   Variant server = NewServer("ZHAOLEI");
