@@ -119,6 +119,8 @@ struct TFieldDef {
   int size = 0;        // bytes of a string, characters of a wide string, scale of a BCD
   bool required = false;
   int precision = 0;   // total digits of a BCD
+
+  bool operator==(const TFieldDef&) const = default;
 };
 
 class TFieldDefs {

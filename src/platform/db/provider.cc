@@ -77,17 +77,28 @@ Variant ArrayOfValues(const std::vector<Variant>& values) {
 
 // ---- shapes ----------------------------------------------------------------------
 
+// Every opening carries its field definitions, and one program opens the
+// same table again and again: each thread keeps the last definitions it
+// encoded and decoded, and a repeat costs a comparison instead.
 Variant FieldDefsToVariant(const std::vector<TFieldDef>& defs) {
+  thread_local std::vector<TFieldDef> lastDefs;
+  thread_local Variant lastEncoded;
+  if (!lastEncoded.IsEmpty() && defs == lastDefs) return lastEncoded;
   Variant result = Variant::Array(static_cast<int>(defs.size()) - 1);
   for (size_t i = 0; i < defs.size(); ++i) {
     const TFieldDef& d = defs[i];
     result[static_cast<int>(i)] = Variant::ArrayOf({Variant(d.name), Variant(std::string(FieldTypeName(d.dataType))),
                                                     Variant(d.size), Variant(d.required), Variant(d.precision)});
   }
+  lastDefs = defs;
+  lastEncoded = result;
   return result;
 }
 
 std::vector<TFieldDef> FieldDefsFromVariant(const Variant& value) {
+  thread_local Variant lastEncoded;
+  thread_local std::vector<TFieldDef> lastDefs;
+  if (!lastEncoded.IsEmpty() && value == lastEncoded) return lastDefs;
   CheckArray(value, "field definitions");
   if (value.Count() > kMaxFields) Malformed("too many field definitions");
   std::vector<TFieldDef> defs;
@@ -137,6 +148,8 @@ std::vector<TFieldDef> FieldDefsFromVariant(const Variant& value) {
       Malformed("the field '" + defs[order[i]].name + "' is defined twice");
     }
   }
+  lastEncoded = value;
+  lastDefs = defs;
   return defs;
 }
 

@@ -59,23 +59,23 @@ Variant::Variant(bool value) : type_(VarType::kBoolean), int_(0) { bool_ = value
 
 Variant::Variant(const char* text)
     : type_(VarType::kString), int_(0),
-      text_(std::make_shared<const std::string>(text ? text : "")) {}
+      ref_(std::make_shared<std::string>(text ? text : "")) {}
 
 Variant::Variant(std::string text)
-    : type_(VarType::kString), int_(0), text_(std::make_shared<const std::string>(std::move(text))) {}
+    : type_(VarType::kString), int_(0), ref_(std::make_shared<std::string>(std::move(text))) {}
 
 Variant::Variant(std::u16string text)
     : type_(VarType::kWideString), int_(0),
-      wide_(std::make_shared<const std::u16string>(std::move(text))) {}
+      ref_(std::make_shared<std::u16string>(std::move(text))) {}
 
 Variant::Variant(const char16_t* text)
     : type_(VarType::kWideString), int_(0),
-      wide_(std::make_shared<const std::u16string>(text ? text : u"")) {}
+      ref_(std::make_shared<std::u16string>(text ? text : u"")) {}
 
 Variant::Variant(DispatchPtr object) : int_(0) {
   if (object) {
     type_ = VarType::kDispatch;
-    dispatch_ = std::move(object);
+    ref_ = std::static_pointer_cast<void>(std::move(object));
   }
 }
 
@@ -84,10 +84,7 @@ Variant::Variant(const Variant& other) : int_(0) { CopyFrom(other); }
 Variant::Variant(Variant&& other) noexcept
     : type_(other.type_),
       int_(other.int_),
-      text_(std::move(other.text_)),
-      wide_(std::move(other.wide_)),
-      array_(std::move(other.array_)),
-      dispatch_(std::move(other.dispatch_)) {
+      ref_(std::move(other.ref_)) {
   other.type_ = VarType::kEmpty;
   other.int_ = 0;
 }
@@ -105,13 +102,10 @@ Variant& Variant::operator=(Variant&& other) noexcept {
   if (this != &other) {
     // Keep the old payload alive until the move is done: `other` may be an
     // element of the array this Variant is about to drop.
-    auto oldArray = std::move(array_);
+    auto old = std::move(ref_);
     type_ = other.type_;
     int_ = other.int_;
-    text_ = std::move(other.text_);
-    wide_ = std::move(other.wide_);
-    array_ = std::move(other.array_);
-    dispatch_ = std::move(other.dispatch_);
+    ref_ = std::move(other.ref_);
     other.type_ = VarType::kEmpty;
     other.int_ = 0;
   }
@@ -123,10 +117,7 @@ Variant::~Variant() = default;
 void Variant::CopyFrom(const Variant& other) {
   type_ = other.type_;
   int_ = other.int_;
-  text_ = other.text_;
-  wide_ = other.wide_;
-  array_ = other.array_;
-  dispatch_ = other.dispatch_;
+  ref_ = other.ref_;
 }
 
 Variant Variant::Null() {
@@ -150,7 +141,7 @@ Variant Variant::Array(int high) {
   data->dims = 1;
   data->high1 = high;
   data->items.resize(static_cast<size_t>(high + 1));
-  v.array_ = std::move(data);
+  v.ref_ = std::move(data);
   return v;
 }
 
@@ -166,7 +157,7 @@ Variant Variant::Array2(int high1, int high2) {
   data->high1 = high1;
   data->high2 = high2;
   data->items.resize(static_cast<size_t>(high1 + 1) * static_cast<size_t>(high2 + 1));
-  v.array_ = std::move(data);
+  v.ref_ = std::move(data);
   return v;
 }
 
@@ -176,29 +167,29 @@ Variant Variant::ArrayOf(std::initializer_list<Variant> items) {
 
 Variant Variant::ArrayOf(const std::vector<Variant>& items) {
   Variant v = Array(static_cast<int>(items.size()) - 1);
-  v.array_->items = items;
+  v.Items().items = items;
   return v;
 }
 
 Variant Variant::ArrayOf(std::vector<Variant>&& items) {
   Variant v = Array(-1);
-  v.array_->high1 = static_cast<int>(items.size()) - 1;
-  v.array_->items = std::move(items);
+  v.Items().high1 = static_cast<int>(items.size()) - 1;
+  v.Items().items = std::move(items);
   return v;
 }
 
 const VarArrayData& Variant::ArrayData() const {
   if (type_ != VarType::kArray) throw EVariantError("Variant is not an array");
-  return *array_;
+  return Items();
 }
 
 VarArrayData& Variant::MutableArray() {
   if (type_ != VarType::kArray) throw EVariantError("Variant is not an array");
-  if (array_.use_count() > 1) array_ = std::make_shared<VarArrayData>(*array_);
-  return *array_;
+  if (ref_.use_count() > 1) ref_ = std::make_shared<VarArrayData>(Items());
+  return Items();
 }
 
-int Variant::Dims() const { return type_ == VarType::kArray ? array_->dims : 0; }
+int Variant::Dims() const { return type_ == VarType::kArray ? Items().dims : 0; }
 
 int Variant::HighBound(int dim) const {
   const VarArrayData& data = ArrayData();
@@ -209,7 +200,8 @@ int Variant::HighBound(int dim) const {
 
 int Variant::Count() const {
   if (type_ != VarType::kArray) return 0;
-  return array_->dims == 1 ? array_->high1 + 1 : static_cast<int>(array_->items.size());
+  const VarArrayData& data = Items();
+  return data.dims == 1 ? data.high1 + 1 : static_cast<int>(data.items.size());
 }
 
 static void CheckIndex(const VarArrayData& data, int dims, int i, int j) {
@@ -277,11 +269,11 @@ std::vector<Variant> Variant::Elements() const {
 }
 
 const std::string& Variant::RawString() const {
-  return type_ == VarType::kString ? *text_ : EmptyString();
+  return type_ == VarType::kString ? Text() : EmptyString();
 }
 
 const std::u16string& Variant::RawWideString() const {
-  return type_ == VarType::kWideString ? *wide_ : EmptyWide();
+  return type_ == VarType::kWideString ? Wide() : EmptyWide();
 }
 
 std::string Variant::AsString() const {
@@ -290,8 +282,8 @@ std::string Variant::AsString() const {
     case VarType::kInteger: return IntToStr(int_);
     case VarType::kFloat: return FloatToStr(float_);
     case VarType::kBoolean: return bool_ ? "True" : "False";
-    case VarType::kString: return *text_;
-    case VarType::kWideString: return WideToAnsi(*wide_, SystemCodePage());
+    case VarType::kString: return Text();
+    case VarType::kWideString: return WideToAnsi(Wide(), SystemCodePage());
     case VarType::kDate: return FormatDateTime("c", float_);
     default: CannotConvert(type_, "String");
   }
@@ -299,8 +291,8 @@ std::string Variant::AsString() const {
 
 std::u16string Variant::AsWideString() const {
   switch (type_) {
-    case VarType::kWideString: return *wide_;
-    case VarType::kString: return AnsiToWide(*text_, SystemCodePage());
+    case VarType::kWideString: return Wide();
+    case VarType::kString: return AnsiToWide(Text(), SystemCodePage());
     default: return AnsiToWide(AsString(), SystemCodePage());
   }
 }
@@ -385,7 +377,7 @@ double Variant::AsDate() const {
 }
 
 DispatchPtr Variant::AsDispatch() const {
-  if (type_ == VarType::kDispatch) return dispatch_;
+  if (type_ == VarType::kDispatch) return std::static_pointer_cast<IDispatchObject>(ref_);
   if (type_ == VarType::kEmpty) return nullptr;
   CannotConvert(type_, "Dispatch");
 }
@@ -401,13 +393,15 @@ bool Variant::operator==(const Variant& other) const {
     case VarType::kNull: return true;
     case VarType::kBoolean: return bool_ == other.bool_;
     case VarType::kDate: return float_ == other.float_;
-    case VarType::kString: return *text_ == *other.text_;
-    case VarType::kWideString: return *wide_ == *other.wide_;
-    case VarType::kDispatch: return dispatch_ == other.dispatch_;
-    case VarType::kArray:
-      return array_ == other.array_ ||
-             (array_->dims == other.array_->dims && array_->high1 == other.array_->high1 &&
-              array_->high2 == other.array_->high2 && array_->items == other.array_->items);
+    case VarType::kString: return Text() == other.Text();
+    case VarType::kWideString: return Wide() == other.Wide();
+    case VarType::kDispatch: return ref_ == other.ref_;
+    case VarType::kArray: {
+      const VarArrayData& a = Items();
+      const VarArrayData& b = other.Items();
+      return ref_ == other.ref_ ||
+             (a.dims == b.dims && a.high1 == b.high1 && a.high2 == b.high2 && a.items == b.items);
+    }
     default: return false;
   }
 }

@@ -90,7 +90,7 @@ class Variant {
   bool IsArray() const { return type_ == VarType::kArray; }
   bool IsText() const { return type_ == VarType::kString || type_ == VarType::kWideString; }
   bool IsNumeric() const { return type_ == VarType::kInteger || type_ == VarType::kFloat; }
-  bool IsDispatch() const { return type_ == VarType::kDispatch && dispatch_ != nullptr; }
+  bool IsDispatch() const { return type_ == VarType::kDispatch && ref_ != nullptr; }
 
   // Array shape. Dims() is 0 for a non-array. HighBound(dim) counts dims
   // from 1 and raises EVariantError for a non-array or a dimension it lacks.
@@ -145,17 +145,22 @@ class Variant {
   VarArrayData& MutableArray();
   const VarArrayData& ArrayData() const;
 
+  // The payload behind ref_, by type_: std::string, std::u16string,
+  // VarArrayData or IDispatchObject. One shared pointer for all four keeps a
+  // Variant at 32 bytes; rows of packets and datasets hold millions of them.
+  const std::string& Text() const { return *static_cast<const std::string*>(ref_.get()); }
+  const std::u16string& Wide() const { return *static_cast<const std::u16string*>(ref_.get()); }
+  VarArrayData& Items() const { return *static_cast<VarArrayData*>(ref_.get()); }
+
   VarType type_ = VarType::kEmpty;
   union {
     int64_t int_;
     double float_;
     bool bool_;
   };
-  std::shared_ptr<const std::string> text_;
-  std::shared_ptr<const std::u16string> wide_;
-  std::shared_ptr<VarArrayData> array_;
-  DispatchPtr dispatch_;
+  std::shared_ptr<void> ref_;
 };
+static_assert(sizeof(Variant) <= 32, "a Variant is a tag, a scalar and one shared pointer");
 
 // Text of a value where null and empty read as "" (the original VarToStr).
 std::string VarToStr(const Variant& value);

@@ -497,6 +497,7 @@ pellor::ProviderOpenResult TMainProvider::Open(const Variant& condition, const V
 
   pellor::ProviderOpenResult result;
   result.cursor = id;
+  result.fieldDefs.reserve(table.def->columns.size());
   for (const db::ColumnDef& c : table.def->columns) result.fieldDefs.push_back(ClientFieldDef(c));
   if (packetRecords == 0) {
     result.packet.rows = Variant::Array(-1);

@@ -33,11 +33,22 @@ std::string Alias(size_t i) { return "pellor_k" + std::to_string(i); }
 
 // The columns of a select list that names plain columns of `table` only, in
 // order; empty when any part is something else ("*" included).
+// Read on every opening, so a part is taken as a bare name without lexing.
 std::vector<const ColumnDef*> PlainSelectList(const TableDef& table, std::string_view list) {
   std::vector<const ColumnDef*> columns;
   for (size_t begin = 0;;) {
     const size_t comma = list.find(',', begin);
-    const ColumnDef* column = PlainColumn(table, list.substr(begin, comma - begin));
+    std::string_view name = list.substr(begin, comma - begin);
+    while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+    while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+    const bool bare = !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+      return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    });
+    // A list of the table's columns names them in the table's order.
+    const size_t next = columns.size();
+    const ColumnDef* column = !bare                                                            ? nullptr
+                              : next < table.columns.size() && table.columns[next].name == name ? &table.columns[next]
+                                                                                                : table.FindColumn(name);
     if (column == nullptr) return {};
     columns.push_back(column);
     if (comma == std::string_view::npos) return columns;

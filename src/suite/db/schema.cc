@@ -242,6 +242,10 @@ const std::vector<std::string>& StampColumns() {
 }
 
 const ColumnDef* TableDef::FindColumn(std::string_view column) const {
+  // The server's own texts name columns as the schema spells them.
+  for (const ColumnDef& def : columns) {
+    if (def.name == column) return &def;
+  }
   for (const ColumnDef& def : columns) {
     if (pellor::SameText(def.name, column)) return &def;
   }
