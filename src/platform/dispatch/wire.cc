@@ -125,7 +125,9 @@ class Encoder {
 
  private:
   void Little(uint64_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out_->push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    char buffer[8];
+    for (int i = 0; i < bytes; ++i) buffer[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    out_->append(buffer, static_cast<size_t>(bytes));
   }
 
   void CheckText(size_t bytes, const char* what) const {
@@ -329,15 +331,18 @@ class Decoder {
     }
     Count(rows * cols, "array", rowsAt);
 
-    Variant array = dims == 1 ? Variant::Array(static_cast<int>(rows) - 1)
-                              : Variant::Array2(static_cast<int>(rows) - 1, static_cast<int>(cols) - 1);
     if (dims == 1) {
-      for (uint64_t i = 0; i < rows; ++i) array[static_cast<int>(i)] = Value(depth + 1);
-    } else {
-      for (uint64_t i = 0; i < rows; ++i) {
-        for (uint64_t j = 0; j < cols; ++j) {
-          array.At(static_cast<int>(i), static_cast<int>(j)) = Value(depth + 1);
-        }
+      // Gathered first and handed over whole: a packet holds thousands of
+      // values, and each indexed store would check and unshare the array.
+      std::vector<Variant> items;
+      items.reserve(static_cast<size_t>(rows));
+      for (uint64_t i = 0; i < rows; ++i) items.push_back(Value(depth + 1));
+      return Variant::ArrayOf(std::move(items));
+    }
+    Variant array = Variant::Array2(static_cast<int>(rows) - 1, static_cast<int>(cols) - 1);
+    for (uint64_t i = 0; i < rows; ++i) {
+      for (uint64_t j = 0; j < cols; ++j) {
+        array.At(static_cast<int>(i), static_cast<int>(j)) = Value(depth + 1);
       }
     }
     return array;
