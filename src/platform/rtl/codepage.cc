@@ -419,7 +419,91 @@ std::optional<char16_t> NextBmpCharacter(std::string_view text, size_t& i) {
   return std::nullopt;
 }
 
+// What a character of one of those code pages is in UTF-16, learnt alike.
+// Indexed by lead << 8 | trail for two bytes and by the byte for one;
+// entries: 0 not yet asked, 1 no plain character (the general path
+// decides), else the UTF-16 unit.
+class WideTable {
+ public:
+  static WideTable* For(int codePage) {
+    static WideTable gb(kCodePageGB), big5(kCodePageBig5), english(kCodePageEnglish);
+    switch (codePage) {
+      case kCodePageGB: return &gb;
+      case kCodePageBig5: return &big5;
+      case kCodePageEnglish: return &english;
+      default: return nullptr;
+    }
+  }
+
+  int CodePage() const { return codePage_; }
+
+  // The character of `bytes` (one or two), or nullopt without a plain one.
+  std::optional<char16_t> Lookup(std::string_view bytes) {
+    const size_t index = bytes.size() == 1 ? static_cast<unsigned char>(bytes[0])
+                                           : static_cast<size_t>(static_cast<unsigned char>(bytes[0])) << 8 |
+                                                 static_cast<unsigned char>(bytes[1]);
+    uint16_t entry = entries_[index].load(std::memory_order_relaxed);
+    if (entry == kUnknown) {
+      entry = Learn(bytes);
+      entries_[index].store(entry, std::memory_order_relaxed);
+    }
+    if (entry == kNoCharacter) return std::nullopt;
+    return static_cast<char16_t>(entry);
+  }
+
+ private:
+  static constexpr uint16_t kUnknown = 0;
+  static constexpr uint16_t kNoCharacter = 1;
+
+  explicit WideTable(int codePage) : codePage_(codePage) {}
+
+  uint16_t Learn(std::string_view bytes) const {
+    std::optional<std::u16string> wide = Decode(bytes, codePage_, /*lossy=*/false);
+    if (!wide || wide->size() != 1) return kNoCharacter;
+    const char16_t c = (*wide)[0];
+    if (c < 0x80 || (c >= 0xD800 && c <= 0xDFFF)) return kNoCharacter;
+    return c;
+  }
+
+  const int codePage_;
+  std::atomic<uint16_t> entries_[0x10000] = {};
+};
+
+void AppendUtf8(char16_t c, std::string& out) {
+  if (c < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | c >> 6));
+  } else {
+    out.push_back(static_cast<char>(0xE0 | c >> 12));
+    out.push_back(static_cast<char>(0x80 | (c >> 6 & 0x3F)));
+  }
+  out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+}
+
 }  // namespace
+
+std::string AnsiToUtf8(std::string_view text, int codePage) {
+  codePage = ResolveCodePage(codePage);
+  WideTable* table = WideTable::For(codePage);
+  if (table == nullptr) return WideToUtf8(AnsiToWide(text, codePage));
+  std::string out;
+  out.reserve(text.size() + text.size() / 2);
+  for (size_t i = 0; i < text.size();) {
+    const unsigned char byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x80) {
+      out.push_back(text[i++]);
+      continue;
+    }
+    // A lead byte that ends the text, a pair or a byte without a plain
+    // character: the general path, which owns the replacements.
+    const size_t length = IsLeadByte(byte, codePage) ? 2 : 1;
+    std::optional<char16_t> c =
+        i + length <= text.size() ? table->Lookup(text.substr(i, length)) : std::optional<char16_t>();
+    if (!c) return WideToUtf8(AnsiToWide(text, codePage));
+    AppendUtf8(*c, out);
+    i += length;
+  }
+  return out;
+}
 
 std::string Utf8ToAnsi(std::string_view text, int codePage) {
   codePage = ResolveCodePage(codePage);

@@ -41,6 +41,9 @@ std::string WideToUtf8(std::u16string_view text);
 // made for texts read from the database by the row. For 936, 950 and 437 the
 // bytes of each character are learnt once per process and looked up after.
 std::string Utf8ToAnsi(std::string_view text, int codePage);
+// The way back: the same bytes as WideToUtf8(AnsiToWide(text)), for texts a
+// client sends by the row, learnt per character alike.
+std::string AnsiToUtf8(std::string_view text, int codePage);
 
 // Built-in texts are written in UTF-8 in the source and shown in code page
 // 936: this turns such a literal into 936 bytes. Callers that use a literal

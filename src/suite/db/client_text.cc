@@ -16,7 +16,7 @@ std::string ClientTextToUtf8(const Variant& value, int codePage) {
   if (value.Type() == pellor::VarType::kWideString) return pellor::WideToUtf8(value.RawWideString());
   if (value.Type() == pellor::VarType::kString) {
     if (IsAscii(value.RawString())) return value.RawString();
-    return pellor::WideToUtf8(pellor::AnsiToWide(value.RawString(), codePage));
+    return pellor::AnsiToUtf8(value.RawString(), codePage);
   }
   return value.AsString();
 }

@@ -224,6 +224,35 @@ TEST(CodePageTest, Utf8ToAnsiGivesTheBytesOfTheGeneralPath) {
   EXPECT_EQ(Utf8ToAnsi("caf\xC3\xA9", 1252), "caf\xE9");
 }
 
+// AnsiToUtf8 the same way: every single byte and every lead/trail pair of
+// the double-byte pages, alone and between ASCII, and texts cut short.
+TEST(CodePageTest, AnsiToUtf8GivesTheBytesOfTheGeneralPath) {
+  for (int codePage : {kCodePageGB, kCodePageBig5, kCodePageEnglish}) {
+    std::vector<std::string> texts;
+    for (int b = 0x80; b <= 0xFF; ++b) texts.push_back(std::string(1, static_cast<char>(b)));
+    if (codePage != kCodePageEnglish) {
+      for (int lead = 0x81; lead <= 0xFE; ++lead) {
+        for (int trail = 0x00; trail <= 0xFF; ++trail) {
+          texts.push_back(std::string{static_cast<char>(lead), static_cast<char>(trail)});
+        }
+      }
+    }
+    for (const std::string& text : texts) {
+      for (const std::string& t : {text, "a" + text + "b" + text}) {
+        ASSERT_EQ(AnsiToUtf8(t, codePage), WideToUtf8(AnsiToWide(t, codePage)))
+            << std::hex << static_cast<int>(static_cast<unsigned char>(t[0])) << " in code page " << std::dec
+            << codePage;
+      }
+    }
+    for (const std::string& text : {std::string(""), std::string("plain"), kGbText.substr(0, 3), kBig5Text + "\xA4"}) {
+      EXPECT_EQ(AnsiToUtf8(text, codePage), WideToUtf8(AnsiToWide(text, codePage))) << codePage;
+    }
+  }
+  EXPECT_EQ(AnsiToUtf8(kGbText, kCodePageGB), "评核因素");
+  EXPECT_EQ(AnsiToUtf8(kBig5Text, kCodePageBig5), "評核因素");
+  EXPECT_EQ(AnsiToUtf8("caf\xE9", 1252), "caf\xC3\xA9");
+}
+
 class SystemCodePageTest : public testing::Test {
  protected:
   void UseStore(std::string_view content) {
