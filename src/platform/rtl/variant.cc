@@ -12,11 +12,6 @@ namespace pellor {
 
 namespace {
 
-const std::string& EmptyString() {
-  static const std::string empty;
-  return empty;
-}
-
 const std::u16string& EmptyWide() {
   static const std::u16string empty;
   return empty;
@@ -50,7 +45,6 @@ const char* VarTypeName(VarType type) {
   return "Unknown";
 }
 
-Variant::Variant() : int_(0) {}
 Variant::Variant(int value) : type_(VarType::kInteger), int_(value) {}
 Variant::Variant(int64_t value) : type_(VarType::kInteger), int_(value) {}
 Variant::Variant(unsigned value) : type_(VarType::kInteger), int_(value) {}
@@ -81,14 +75,6 @@ Variant::Variant(DispatchPtr object) : int_(0) {
 
 Variant::Variant(const Variant& other) : int_(0) { CopyFrom(other); }
 
-Variant::Variant(Variant&& other) noexcept
-    : type_(other.type_),
-      int_(other.int_),
-      ref_(std::move(other.ref_)) {
-  other.type_ = VarType::kEmpty;
-  other.int_ = 0;
-}
-
 Variant& Variant::operator=(const Variant& other) {
   if (this != &other) {
     // Copy first: `other` may live inside this Variant's own array.
@@ -98,32 +84,10 @@ Variant& Variant::operator=(const Variant& other) {
   return *this;
 }
 
-Variant& Variant::operator=(Variant&& other) noexcept {
-  if (this != &other) {
-    // Keep the old payload alive until the move is done: `other` may be an
-    // element of the array this Variant is about to drop.
-    auto old = std::move(ref_);
-    type_ = other.type_;
-    int_ = other.int_;
-    ref_ = std::move(other.ref_);
-    other.type_ = VarType::kEmpty;
-    other.int_ = 0;
-  }
-  return *this;
-}
-
-Variant::~Variant() = default;
-
 void Variant::CopyFrom(const Variant& other) {
   type_ = other.type_;
   int_ = other.int_;
   ref_ = other.ref_;
-}
-
-Variant Variant::Null() {
-  Variant v;
-  v.type_ = VarType::kNull;
-  return v;
 }
 
 Variant Variant::Date(double dayCount) {
@@ -266,10 +230,6 @@ std::vector<Variant> Variant::Elements() const {
   const VarArrayData& data = ArrayData();
   if (data.dims != 1) throw EVariantError("Variant array is not one-dimensional");
   return data.items;
-}
-
-const std::string& Variant::RawString() const {
-  return type_ == VarType::kString ? Text() : EmptyString();
 }
 
 const std::u16string& Variant::RawWideString() const {

@@ -52,7 +52,7 @@ struct VarArrayData {
 
 class Variant {
  public:
-  Variant();  // empty
+  Variant() : int_(0) {}  // empty
   Variant(int value);
   Variant(int64_t value);
   Variant(unsigned value);
@@ -64,13 +64,34 @@ class Variant {
   Variant(const char16_t* text);
   Variant(DispatchPtr object);  // a null pointer gives an empty Variant
 
+  // Moves and destruction sit in the inner loop of every packet and row, so
+  // they are inline.
   Variant(const Variant& other);
-  Variant(Variant&& other) noexcept;
+  Variant(Variant&& other) noexcept : type_(other.type_), int_(other.int_), ref_(std::move(other.ref_)) {
+    other.type_ = VarType::kEmpty;
+    other.int_ = 0;
+  }
   Variant& operator=(const Variant& other);
-  Variant& operator=(Variant&& other) noexcept;
-  ~Variant();
+  Variant& operator=(Variant&& other) noexcept {
+    if (this != &other) {
+      // Keep the old payload alive until the move is done: `other` may be an
+      // element of the array this Variant is about to drop.
+      std::shared_ptr<void> old = std::move(ref_);
+      type_ = other.type_;
+      int_ = other.int_;
+      ref_ = std::move(other.ref_);
+      other.type_ = VarType::kEmpty;
+      other.int_ = 0;
+    }
+    return *this;
+  }
+  ~Variant() = default;
 
-  static Variant Null();
+  static Variant Null() {
+    Variant v;
+    v.type_ = VarType::kNull;
+    return v;
+  }
   static Variant Date(double dayCount);
   // One dimension, indices 0..high (high -1 gives no elements).
   static Variant Array(int high);
@@ -131,7 +152,7 @@ class Variant {
   DispatchPtr AsDispatch() const;
 
   // Direct views of the stored value for a caller that checked Type().
-  const std::string& RawString() const;
+  const std::string& RawString() const { return type_ == VarType::kString ? Text() : kEmptyText; }
   const std::u16string& RawWideString() const;
 
   // Equality by type and value; arrays compare element by element, objects by
@@ -151,6 +172,8 @@ class Variant {
   const std::string& Text() const { return *static_cast<const std::string*>(ref_.get()); }
   const std::u16string& Wide() const { return *static_cast<const std::u16string*>(ref_.get()); }
   VarArrayData& Items() const { return *static_cast<VarArrayData*>(ref_.get()); }
+
+  static inline const std::string kEmptyText;
 
   VarType type_ = VarType::kEmpty;
   union {
