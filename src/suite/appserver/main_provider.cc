@@ -512,6 +512,7 @@ pellor::ProviderPacket TMainProvider::Fetch(const Table& table, OpenCursor& curs
   PacketRows rows(session_->clientCodePage);
   int64_t wanted = count < 0 ? INT64_MAX : count;
   if (cursor.remaining >= 0) wanted = std::min(wanted, cursor.remaining);
+  rows.Reserve(static_cast<size_t>(std::min<int64_t>(wanted, kAllPageRows)));
   const size_t columns = table.def->columns.size();
   while (wanted > 0 && !cursor.keyset->AtEnd()) {
     int pageRows = static_cast<int>(std::min<int64_t>(wanted, kAllPageRows));

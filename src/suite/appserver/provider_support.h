@@ -39,6 +39,8 @@ pellor::Variant ClientRow(const db::Cursor& cursor, int codePage);
 class PacketRows {
  public:
   explicit PacketRows(int codePage) : codePage_(codePage) {}
+  // Room for `rows` rows, when the caller knows how many will come.
+  void Reserve(size_t rows) { rows_.reserve(rows); }
   // Takes the values of `row` (left empty).
   void Add(std::vector<pellor::Variant>& row);
   // The packet's rows as an array of row arrays.
