@@ -177,7 +177,7 @@ int KeysetCursor::ReadPage(int rows, const SqlGateway::RowReader& onRow, std::ve
         row.resize(visible);
         onRow(row);
       },
-      0, columnNames);
+      0, columnNames, /*limited=*/true);
   if (columnNames) {
     columnNames->resize(columnNames->size() - std::min(columnNames->size(), items_.size()));
     for (std::string& name : *columnNames) name = gateway_.GetCatalogue().CanonicalColumnName(name);
