@@ -21,7 +21,9 @@ struct PgSite {
 // Starts the cluster and writes ROOT/PellorS.ini for a new database in it.
 // Null, with a line on stdout saying why, when the server binaries are
 // missing; raises when they are there but the cluster does not start.
-std::unique_ptr<PgSite> StartPgSite(const std::filesystem::path& root);
+// With `flushToDisk` the cluster flushes its commits to disk, as a site's
+// server does; the tests' cluster does not.
+std::unique_ptr<PgSite> StartPgSite(const std::filesystem::path& root, bool flushToDisk = false);
 
 }  // namespace bench
 

@@ -16,14 +16,18 @@
 // Each side writes to a SQLite file of its own in a temporary folder,
 // removed at the end. The same runs once more on PostgreSQL ("/PostgreSQL"
 // in the benchmark names, "PostgreSQL" before the ratios), each side in a
-// database of its own in the suite tests' throwaway cluster, with the
-// flush to disk on; without the server binaries a line says it is skipped.
+// database of its own in a throwaway cluster of the suite tests' kind. The
+// tests' cluster skips the flush to disk; here it flushes, as a site's
+// server does and as SQLite does (PELLOR_BENCH_PG_FSYNC=off skips it, for
+// the cost of the statements alone). Without the server binaries a line
+// says it is skipped.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -70,13 +74,8 @@ struct Fixture {
     std::filesystem::create_directories(dir / "server");
     if (backend == suite::db::Backend::kPostgres) {
       // Both sides in one cluster, each in a database of its own.
-      pg = bench::StartPgSite(dir / "server");
-      // The tests' cluster skips the flush to disk; a site's server does
-      // not, and a commit waits for it as SQLite's does.
-      auto admin = suite::db::OpenPostgres(pg->cluster->Admin());
-      admin->Execute("ALTER SYSTEM SET fsync = on");
-      admin->Execute("ALTER SYSTEM SET full_page_writes = on");
-      admin->Execute("SELECT pg_reload_conf()");
+      const char* fsync = std::getenv("PELLOR_BENCH_PG_FSYNC");
+      pg = bench::StartPgSite(dir / "server", !(fsync && std::string(fsync) == "off"));
       direct = suite::db::OpenPostgres(pg->cluster->NewDatabase());
     } else {
       direct = suite::db::OpenSqlite((dir / "direct.db").string());
