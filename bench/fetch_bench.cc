@@ -12,6 +12,10 @@
 // 21 openings; the last packet is the final call of a walk through all
 // packets. The database is built once in a temporary folder (about 15 s; the whole run takes about a minute) and
 // removed at the end.
+//
+// Then the same on PostgreSQL, in the suite tests' throwaway cluster (the
+// lines begin with "PostgreSQL"); without the server binaries a line says it
+// is skipped. PELLOR_BENCH_BACKEND=SQLite or PostgreSQL runs one backend.
 #include <signal.h>
 
 #include <algorithm>
@@ -23,9 +27,11 @@
 #include <string>
 #include <vector>
 
+#include "pg_site.h"
 #include "platform/db/provider.h"
 #include "platform/dispatch/dispatch.h"
 #include "platform/dispatch/remote.h"
+#include "platform/rtl/strutils.h"
 #include "suite/appserver/app_server.h"
 #include "suite/db/database.h"
 #include "suite/db/user_password.h"
@@ -113,7 +119,7 @@ Walk WalkDirect(suite::db::Connection& db, int packet) {
       for (int i = 0; i < cursor->ColumnCount(); ++i) row.push_back(cursor->Value(i));
       key0 = row[0].AsString();
       for (int i = 0; i < cursor->ColumnCount(); ++i) {
-        if (cursor->ColumnName(i) == "MF004") key1 = row[i].AsString();
+        if (pellor::SameText(cursor->ColumnName(i), "MF004")) key1 = row[i].AsString();
       }
       ++read;
     }
@@ -174,9 +180,83 @@ Walk MedianWalk(int runs, WalkOnce walkOnce) {
   return walk;
 }
 
-}  // namespace
+// The measures of one backend, its lines led by `label` (empty for SQLite):
+// `server` runs on the database `writer` is connected to, which holds the
+// rows; `dir` is the server root tamlo-appserver starts on.
+void Measure(const std::string& label, const std::filesystem::path& dir, const Variant& server,
+             suite::db::Connection& writer) {
+  ConnectAndQueryAll(server);
+  const bool postgres = writer.GetBackend() == suite::db::Backend::kPostgres;
+  std::vector<double> providerFirst = FirstPackets(server, kFirstPacketRuns), directFirst;
+  constexpr const char* kFirstSql = "SELECT * FROM HRSMF WHERE COMPANY = ? ORDER BY MF001, MF004 LIMIT ?";
+  // PostgreSQL prepares a statement on the server from its second run on, as
+  // the provider's are; SQLite prepares in process on every run.
+  std::unique_ptr<suite::db::Statement> kept;
+  if (postgres) {
+    kept = writer.Prepare(kFirstSql);
+    for (int i = 0; i < 2; ++i) {
+      kept->BindAll({Variant(kCompany), Variant(kPacket + 1)});
+      kept->Query();
+    }
+  }
+  for (int i = 0; i < kFirstPacketRuns; ++i) {
+    std::unique_ptr<suite::db::Statement> fresh = postgres ? nullptr : writer.Prepare(kFirstSql);
+    suite::db::Statement& direct = postgres ? *kept : *fresh;
+    auto start = Clock::now();
+    direct.BindAll({Variant(kCompany), Variant(kPacket + 1)});
+    auto cursor = direct.Query();
+    while (cursor->Next()) {
+      for (int c = 0; c < cursor->ColumnCount(); ++c) (void)cursor->Value(c);
+    }
+    directFirst.push_back(MicrosSince(start));
+  }
 
-int main() {
+  Walk providerWalk = MedianWalk(kWalks, [&] { return WalkProvider(server, kPacket); });
+  Walk directWalk = MedianWalk(kWalks, [&] { return WalkDirect(writer, kPacket); });
+  Walk providerBulk = MedianWalk(kWalks, [&] { return WalkProvider(server, kBulkPacket); });
+  Walk directBulk = MedianWalk(kWalks, [&] { return WalkDirect(writer, kBulkPacket); });
+  // The same first packet from a networked client: a log-in, the server
+  // object, then one request and one answer per packet.
+  std::vector<double> remoteFirst;
+  {
+    suite::db::SetUserPassword(writer, kUser, kPassword, pellor::kMinPasswordIterations);
+    // Messages go to appserver.err in the server root.
+    suite::testing::ServerProcess process({"--server-root", dir.string(), "--port", "0"}, dir / "appserver.err");
+    const int port = process.WaitUntilListening();
+    if (port > 0) {
+      auto connection = pellor::TRemoteConnection::Open("127.0.0.1", port);
+      connection->LogIn(kUser, kPassword);
+      Variant remote(connection->CreateServerObject("ZEVUD01E.Class1"));
+      ConnectAndQueryAll(remote);
+      remoteFirst = FirstPackets(remote, kFirstPacketRuns);
+      remote = Variant();
+      connection->Close();
+    } else {
+      std::fprintf(stderr, "tamlo-appserver did not start; see %s\n", (dir / "appserver.err").c_str());
+    }
+    process.Stop(SIGTERM);
+  }
+
+  const char* lead = label.c_str();
+  std::printf("%sHRSMF rows read: provider %ld, direct %ld\n", lead, providerBulk.rows, directBulk.rows);
+  std::printf("%sfirst packet (%d rows): provider %8.0f us, direct %8.0f us, ratio %.2f\n", lead, kPacket,
+              Median(providerFirst), Median(directFirst), Median(providerFirst) / Median(directFirst));
+  if (!remoteFirst.empty()) {
+    std::printf("%sfirst packet (%d rows) over loopback TCP: provider %8.0f us, direct %8.0f us, ratio %.2f\n", lead,
+                kPacket, Median(remoteFirst), Median(directFirst), Median(remoteFirst) / Median(directFirst));
+  }
+  std::printf("%slast packet  (%d rows): provider %8.0f us, direct %8.0f us, ratio %.2f\n", lead, kPacket,
+              providerWalk.lastMicros, directWalk.lastMicros, providerWalk.lastMicros / directWalk.lastMicros);
+  std::printf("%sfull fetch (packets of %d): provider %6.2f s, direct %6.2f s, ratio %.2f\n", lead, kBulkPacket,
+              providerBulk.totalMicros / 1e6, directBulk.totalMicros / 1e6,
+              providerBulk.totalMicros / directBulk.totalMicros);
+  std::printf("%sfull fetch (packets of %d): provider %6.2f s, direct %6.2f s, ratio %.2f\n", lead, kPacket,
+              providerWalk.totalMicros / 1e6, directWalk.totalMicros / 1e6,
+              providerWalk.totalMicros / directWalk.totalMicros);
+  std::fflush(stdout);
+}
+
+void MeasureSqlite() {
   char pattern[] = "/tmp/pellor-fetch-bench.XXXXXX";
   std::filesystem::path dir = mkdtemp(pattern);
   {
@@ -197,62 +277,50 @@ int main() {
       }
       transaction.Commit();
     }
-    ConnectAndQueryAll(server);
-
-    std::vector<double> providerFirst = FirstPackets(server, kFirstPacketRuns), directFirst;
-    for (int i = 0; i < kFirstPacketRuns; ++i) {
-      auto direct = writer->Prepare("SELECT * FROM HRSMF WHERE COMPANY = ? ORDER BY MF001, MF004 LIMIT ?");
-      auto start = Clock::now();
-      direct->BindAll({Variant(kCompany), Variant(kPacket + 1)});
-      auto cursor = direct->Query();
-      while (cursor->Next()) {
-        for (int c = 0; c < cursor->ColumnCount(); ++c) (void)cursor->Value(c);
-      }
-      directFirst.push_back(MicrosSince(start));
-    }
-
-    Walk providerWalk = MedianWalk(kWalks, [&] { return WalkProvider(server, kPacket); });
-    Walk directWalk = MedianWalk(kWalks, [&] { return WalkDirect(*writer, kPacket); });
-    Walk providerBulk = MedianWalk(kWalks, [&] { return WalkProvider(server, kBulkPacket); });
-    Walk directBulk = MedianWalk(kWalks, [&] { return WalkDirect(*writer, kBulkPacket); });
-    // The same first packet from a networked client: a log-in, the server
-    // object, then one request and one answer per packet.
-    std::vector<double> remoteFirst;
-    {
-      suite::db::SetUserPassword(*writer, kUser, kPassword, pellor::kMinPasswordIterations);
-      // Messages go to appserver.err in the server root.
-      suite::testing::ServerProcess process({"--server-root", dir.string(), "--port", "0"}, dir / "appserver.err");
-      const int port = process.WaitUntilListening();
-      if (port > 0) {
-        auto connection = pellor::TRemoteConnection::Open("127.0.0.1", port);
-        connection->LogIn(kUser, kPassword);
-        Variant remote(connection->CreateServerObject("ZEVUD01E.Class1"));
-        ConnectAndQueryAll(remote);
-        remoteFirst = FirstPackets(remote, kFirstPacketRuns);
-        remote = Variant();
-        connection->Close();
-      } else {
-        std::fprintf(stderr, "tamlo-appserver did not start; see %s\n", (dir / "appserver.err").c_str());
-      }
-      process.Stop(SIGTERM);
-    }
-
-    std::printf("HRSMF rows read: provider %ld, direct %ld\n", providerBulk.rows, directBulk.rows);
-    std::printf("first packet (%d rows): provider %8.0f us, direct %8.0f us, ratio %.2f\n", kPacket,
-                Median(providerFirst), Median(directFirst), Median(providerFirst) / Median(directFirst));
-    if (!remoteFirst.empty()) {
-      std::printf("first packet (%d rows) over loopback TCP: provider %8.0f us, direct %8.0f us, ratio %.2f\n", kPacket,
-                  Median(remoteFirst), Median(directFirst), Median(remoteFirst) / Median(directFirst));
-    }
-    std::printf("last packet  (%d rows): provider %8.0f us, direct %8.0f us, ratio %.2f\n", kPacket,
-                providerWalk.lastMicros, directWalk.lastMicros, providerWalk.lastMicros / directWalk.lastMicros);
-    std::printf("full fetch (packets of %d): provider %6.2f s, direct %6.2f s, ratio %.2f\n", kBulkPacket,
-                providerBulk.totalMicros / 1e6, directBulk.totalMicros / 1e6,
-                providerBulk.totalMicros / directBulk.totalMicros);
-    std::printf("full fetch (packets of %d): provider %6.2f s, direct %6.2f s, ratio %.2f\n", kPacket,
-                providerWalk.totalMicros / 1e6, directWalk.totalMicros / 1e6,
-                providerWalk.totalMicros / directWalk.totalMicros);
+    Measure("", dir, server, *writer);
   }
   std::filesystem::remove_all(dir);
+}
+
+// The same rows in a database of the suite tests' throwaway cluster. MF001
+// holds six characters there (SQLite does not enforce the length): six
+// digits number a million rows.
+void MeasurePostgres() {
+  char pattern[] = "/tmp/pellor-fetch-bench-pg.XXXXXX";
+  std::filesystem::path dir = mkdtemp(pattern);
+  {
+    std::unique_ptr<bench::PgSite> site = bench::StartPgSite(dir);
+    if (!site) return;
+    Variant server(pellor::DispatchPtr(std::make_shared<suite::TAppServer>(suite::AppServerOptions{dir.string()})));
+    auto writer = suite::db::OpenPostgres(site->database);
+    {
+      suite::db::WriteTransaction transaction(*writer);
+      writer->Execute("DELETE FROM HRSMF WHERE COMPANY = ?", {Variant(kCompany)});
+      // One statement that makes every row on the server: the load takes
+      // seconds rather than a million round trips.
+      writer->Execute(
+          "INSERT INTO HRSMF (MF001, MF002, MF004, MF005, MF006, MF003, COMPANY, CREATOR, CREATE_DATE) "
+          "SELECT to_char(i, 'FM000000'), '评价因素' || to_char(i, 'FM000000'), '1', 60 + i % 40, '满分100分', '', ?, "
+          "'BENCH', '20240101' FROM generate_series(0, ? - 1) AS i",
+          {Variant(kCompany), Variant(static_cast<int64_t>(kRows))});
+      transaction.Commit();
+    }
+    writer->Execute("VACUUM ANALYZE HRSMF");
+    Measure("PostgreSQL ", dir, server, *writer);
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// PELLOR_BENCH_BACKEND=SQLite or PostgreSQL runs that backend alone.
+bool Selected(const char* backend) {
+  const char* only = std::getenv("PELLOR_BENCH_BACKEND");
+  return only == nullptr || *only == 0 || std::string(only) == backend;
+}
+
+}  // namespace
+
+int main() {
+  if (Selected("SQLite")) MeasureSqlite();
+  if (Selected("PostgreSQL")) MeasurePostgres();
   return 0;
 }

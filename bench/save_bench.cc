@@ -14,19 +14,29 @@
 // in Release.
 //
 // Each side writes to a SQLite file of its own in a temporary folder,
-// removed at the end.
+// removed at the end. The same runs once more on PostgreSQL ("/PostgreSQL"
+// in the benchmark names, "PostgreSQL" before the ratios), each side in a
+// database of its own in a throwaway cluster of the suite tests' kind. The
+// tests' cluster skips the flush to disk; here it flushes, as a site's
+// server does and as SQLite does (PELLOR_BENCH_PG_FSYNC=off skips it, for
+// the cost of the statements alone). Without the server binaries a line
+// says it is skipped.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
+#include "pg_site.h"
 #include "platform/db/provider.h"
 #include "platform/dispatch/dispatch.h"
 #include "platform/rtl/codepage.h"
@@ -48,25 +58,40 @@ std::string KeyOf(long n) {
   return key;
 }
 
+// The application server and the direct side's database of one backend.
 struct Fixture {
   std::filesystem::path dir;
+  std::unique_ptr<bench::PgSite> pg;
   Variant server;
   std::unique_ptr<suite::db::Connection> direct;
   std::unique_ptr<suite::db::Statement> insert;
   long nextKey = 0;
   const std::string name936 = pellor::Cp936("评价因素");
 
-  Fixture() {
+  explicit Fixture(suite::db::Backend backend) {
     char pattern[] = "/tmp/pellor-save-bench.XXXXXX";
     dir = mkdtemp(pattern);
     std::filesystem::create_directories(dir / "server");
+    if (backend == suite::db::Backend::kPostgres) {
+      // Both sides in one cluster, each in a database of its own.
+      const char* fsync = std::getenv("PELLOR_BENCH_PG_FSYNC");
+      pg = bench::StartPgSite(dir / "server", !(fsync && std::string(fsync) == "off"));
+      direct = suite::db::OpenPostgres(pg->cluster->NewDatabase());
+    } else {
+      direct = suite::db::OpenSqlite((dir / "direct.db").string());
+    }
     server = Variant(pellor::DispatchPtr(
         std::make_shared<suite::TAppServer>(suite::AppServerOptions{(dir / "server").string()})));
     pellor::DispatchCall(server, "Connect",
                          {Variant::ArrayOf({Variant("PEVF07"), Variant("ZHANGWEI"), Variant(kCompany),
                                             Variant(kCompany), Variant("True"), Variant("N")})});
-    direct = suite::db::OpenSqlite((dir / "direct.db").string());
     suite::db::EnsureSchema(*direct);
+    if (pg) {
+      // Statistics, which a running site's autovacuum keeps: without them
+      // the planner guesses a key look-up into a scan of the company.
+      suite::db::OpenPostgres(pg->database)->Execute("ANALYZE");
+      direct->Execute("ANALYZE");
+    }
     insert = direct->Prepare(
         "INSERT INTO HRSMF (MF001, MF002, MF004, MF005, MF006, COMPANY) VALUES (?, ?, '1', ?, ?, ?)");
   }
@@ -74,21 +99,26 @@ struct Fixture {
     server = Variant();
     insert.reset();
     direct.reset();
+    pg.reset();
     std::filesystem::remove_all(dir);
   }
 };
 
-Fixture& TheFixture() {
-  static Fixture fixture;
-  return fixture;
+Fixture& TheFixture(suite::db::Backend backend) {
+  static std::map<suite::db::Backend, std::unique_ptr<Fixture>> fixtures;
+  std::unique_ptr<Fixture>& fixture = fixtures[backend];
+  if (!fixture) fixture = std::make_unique<Fixture>(backend);
+  return *fixture;
 }
 
 constexpr int kRepetitions = 5;
 
-// Iterations and rows per second of every run of each benchmark, by kind and
-// batch: the runs that size the iteration count first, then the repetitions.
-std::map<std::pair<std::string, int>, std::vector<std::pair<int64_t, double>>>& Rates() {
-  static std::map<std::pair<std::string, int>, std::vector<std::pair<int64_t, double>>> rates;
+// Iterations and rows per second of every run of each benchmark, by backend,
+// kind and batch: the runs that size the iteration count first, then the
+// repetitions.
+using RateKey = std::tuple<suite::db::Backend, std::string, int>;
+std::map<RateKey, std::vector<std::pair<int64_t, double>>>& Rates() {
+  static std::map<RateKey, std::vector<std::pair<int64_t, double>>> rates;
   return rates;
 }
 
@@ -106,8 +136,8 @@ double MedianOfRepetitions(const std::vector<std::pair<int64_t, double>>& runs, 
   return rates[rates.size() / 2];
 }
 
-void ApplyThroughProvider(benchmark::State& state) {
-  Fixture& f = TheFixture();
+void ApplyThroughProvider(benchmark::State& state, suite::db::Backend backend) {
+  Fixture& f = TheFixture(backend);
   const int batch = static_cast<int>(state.range(0));
   pellor::Delta delta;
   delta.fieldNames = {"MF001", "MF002", "MF004", "MF005", "MF006"};
@@ -128,12 +158,12 @@ void ApplyThroughProvider(benchmark::State& state) {
     rows += batch;
   }
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  Rates()[{"apply", batch}].emplace_back(state.iterations(), rows / seconds);
+  Rates()[{backend, "apply", batch}].emplace_back(state.iterations(), rows / seconds);
   state.SetItemsProcessed(rows);
 }
 
-void DirectInsert(benchmark::State& state) {
-  Fixture& f = TheFixture();
+void DirectInsert(benchmark::State& state, suite::db::Backend backend) {
+  Fixture& f = TheFixture(backend);
   const int batch = static_cast<int>(state.range(0));
   const std::string name = "评价因素";
   long rows = 0;
@@ -149,40 +179,53 @@ void DirectInsert(benchmark::State& state) {
     rows += batch;
   }
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  Rates()[{"direct", batch}].emplace_back(state.iterations(), rows / seconds);
+  Rates()[{backend, "direct", batch}].emplace_back(state.iterations(), rows / seconds);
   state.SetItemsProcessed(rows);
 }
 
-BENCHMARK(ApplyThroughProvider)
-    ->Arg(1)
-    ->Arg(100)
-    ->Unit(benchmark::kMicrosecond)
-    ->Repetitions(kRepetitions)
-    ->ReportAggregatesOnly(true);
-BENCHMARK(DirectInsert)
-    ->Arg(1)
-    ->Arg(100)
-    ->Unit(benchmark::kMicrosecond)
-    ->Repetitions(kRepetitions)
-    ->ReportAggregatesOnly(true);
+// Each benchmark once per backend, the PostgreSQL ones under names of their
+// own; both kinds with batches of 1 and 100.
+void Register(const std::string& suffix, suite::db::Backend backend) {
+  for (auto [name, run] : {std::pair{"ApplyThroughProvider", &ApplyThroughProvider}, {"DirectInsert", &DirectInsert}}) {
+    benchmark::RegisterBenchmark((name + suffix).c_str(), run, backend)
+        ->Arg(1)
+        ->Arg(100)
+        ->Unit(benchmark::kMicrosecond)
+        ->Repetitions(kRepetitions)
+        ->ReportAggregatesOnly(true);
+  }
+}
+
+void PrintRatios(const std::string& label, suite::db::Backend backend) {
+  for (int batch : {1, 100}) {
+    auto apply = Rates().find({backend, "apply", batch});
+    auto direct = Rates().find({backend, "direct", batch});
+    if (apply == Rates().end() || direct == Rates().end()) continue;
+    size_t applyRuns = 0, directRuns = 0;
+    const double applyRate = MedianOfRepetitions(apply->second, &applyRuns);
+    const double directRate = MedianOfRepetitions(direct->second, &directRuns);
+    std::printf(
+        "%sbatch %3d: provider apply %.0f rows/s, direct INSERT %.0f rows/s, apply/direct %.3f"
+        " (medians of %zu, %zu runs)\n",
+        label.c_str(), batch, applyRate, directRate, applyRate / directRate, applyRuns, directRuns);
+  }
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  Register("", suite::db::Backend::kSqlite);
+  const bool postgres = suite::db::testing::PgCluster::BinariesPresent();
+  if (postgres) {
+    Register("/PostgreSQL", suite::db::Backend::kPostgres);
+  } else {
+    std::printf("PostgreSQL: skipped, no server binaries in %s\n", suite::db::testing::PgCluster::BinDir());
+  }
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  for (int batch : {1, 100}) {
-    auto apply = Rates().find({"apply", batch});
-    auto direct = Rates().find({"direct", batch});
-    if (apply == Rates().end() || direct == Rates().end()) continue;
-    size_t applyRuns = 0, directRuns = 0;
-    const double applyRate = MedianOfRepetitions(apply->second, &applyRuns);
-    const double directRate = MedianOfRepetitions(direct->second, &directRuns);
-    std::printf("batch %3d: provider apply %.0f rows/s, direct INSERT %.0f rows/s, apply/direct %.3f"
-                " (medians of %zu, %zu runs)\n",
-                batch, applyRate, directRate, applyRate / directRate, applyRuns, directRuns);
-  }
+  PrintRatios("", suite::db::Backend::kSqlite);
+  if (postgres) PrintRatios("PostgreSQL ", suite::db::Backend::kPostgres);
   return 0;
 }

@@ -173,11 +173,14 @@ class DeltaWriter {
 
   // An insert lands in the session's company under a key no row holds yet;
   // a NOT NULL column left empty takes its default, or refuses the row.
+  // The statement itself finds a row already under the key (ON CONFLICT DO
+  // NOTHING), which spares a look-up for every row that is new; only a row
+  // it left out is read, to be refused with the row that holds the key. A
+  // clash with another unique index runs the plain INSERT again for the
+  // backend's own error.
   void Insert(const pellor::DeltaChange& change) {
     CheckCompany(change.values);
     std::vector<Variant> key = KeyOf(change.values);
-    Variant existing = CurrentRow(key);
-    if (!existing.IsEmpty()) pellor::RefuseKeyViolation(existing);
     std::string columns = "COMPANY", marks = "?";
     std::vector<Variant> params{Variant(company_)};
     for (size_t j = 0; j < map_.size() && j < change.values.size(); ++j) {
@@ -192,7 +195,12 @@ class DeltaWriter {
       marks += ", ?";
       params.push_back(v);
     }
-    Execute("INSERT INTO " + def_.name + " (" + columns + ") VALUES (" + marks + ")", params);
+    const std::string insert = "INSERT INTO " + def_.name + " (" + columns + ") VALUES (" + marks + ")";
+    if (Execute(insert + " ON CONFLICT DO NOTHING", params) == 0) {
+      Variant existing = CurrentRow(key);
+      if (!existing.IsEmpty()) pellor::RefuseKeyViolation(existing);
+      Execute(insert, params);
+    }
     CheckLimit(key);
   }
 
@@ -376,8 +384,8 @@ void TakeBack(db::Connection& writer, const std::string& savepoint) {
 }
 
 // Every row of the delta under one savepoint, which is all a delta without
-// a refusal needs. False at the first refused row, with nothing of the
-// delta left written.
+// a refusal needs; the transaction's end releases it. False at the first
+// refused row, with nothing of the delta left written.
 bool ApplyAllOrNone(DeltaWriter& rows, db::Connection& writer, const pellor::Delta& delta) {
   writer.Execute("SAVEPOINT pellor_rows");
   for (const pellor::DeltaChange& change : delta.changes) {
@@ -386,7 +394,6 @@ bool ApplyAllOrNone(DeltaWriter& rows, db::Connection& writer, const pellor::Del
       return false;
     }
   }
-  writer.Execute("RELEASE SAVEPOINT pellor_rows");
   return true;
 }
 

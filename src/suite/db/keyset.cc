@@ -99,7 +99,7 @@ KeysetCursor::KeysetCursor(SqlGateway& gateway, KeysetSpec spec, std::string com
   }
 }
 
-std::string KeysetCursor::Compose(std::vector<pellor::Variant>* params) const {
+std::string KeysetCursor::Compose(std::vector<pellor::Variant>* params, int64_t limit) const {
   std::string sql = "SELECT " + spec_.selectList;
   for (size_t i = 0; i < items_.size(); ++i) {
     if (items_[i].selected < 0) sql += ", " + items_[i].expression + " AS " + Alias(i);
@@ -177,13 +177,17 @@ std::string KeysetCursor::Compose(std::vector<pellor::Variant>* params) const {
     // from using a plain index for the order.
     if (item.nullable) sql += item.descending ? " NULLS LAST" : " NULLS FIRST";
   }
-  sql += " LIMIT ?";
+  // The limit is part of the text, not a parameter: PostgreSQL then plans
+  // a page once for all its runs (a generic plan costs what a custom one
+  // does), instead of again for every page, as it does while the limit is
+  // unknown. A provider asks for pages of very few sizes.
+  sql += " LIMIT " + std::to_string(limit);
   return sql;
 }
 
-std::string KeysetCursor::NextPageSql() const {
+std::string KeysetCursor::NextPageSql(int rows) const {
   std::vector<pellor::Variant> params;
-  return Compose(&params);
+  return Compose(&params, int64_t{rows} + 1);
 }
 
 Page KeysetCursor::NextPage(int rows) {
@@ -196,9 +200,8 @@ int KeysetCursor::ReadPage(int rows, const SqlGateway::RowReader& onRow, std::ve
   if (rows < 1) throw pellor::EDatabaseError("a page needs at least one row");
   if (atEnd_) return 0;
   std::vector<pellor::Variant> params;
-  const std::string& sql = PageSql(&params);
   // One row more than asked tells whether the page is the last one.
-  params.emplace_back(static_cast<int64_t>(rows) + 1);
+  const std::string& sql = PageSql(&params, int64_t{rows} + 1);
   std::vector<pellor::Variant> last;
   int count = 0;
   gateway_.ReadComposed(
@@ -216,7 +219,7 @@ int KeysetCursor::ReadPage(int rows, const SqlGateway::RowReader& onRow, std::ve
         row.resize(visible);
         onRow(row);
       },
-      0, columnNames);
+      0, columnNames, /*limited=*/true);
   if (columnNames) {
     columnNames->resize(columnNames->size() - std::min(columnNames->size(), aliased_));
     for (std::string& name : *columnNames) name = gateway_.GetCatalogue().CanonicalColumnName(name);
@@ -230,20 +233,25 @@ int KeysetCursor::ReadPage(int rows, const SqlGateway::RowReader& onRow, std::ve
   return delivered;
 }
 
-const std::string& KeysetCursor::PageSql(std::vector<pellor::Variant>* params) {
-  // The text of a page changes only with the start (first page or not) and,
-  // without row values, with which order values are NULL; the common cases
-  // keep their text and so their prepared statement.
+const std::string& KeysetCursor::PageSql(std::vector<pellor::Variant>* params, int64_t limit) {
+  // The text of a page changes only with its limit, the start (first page
+  // or not) and, without row values, with which order values are NULL; the
+  // common cases keep their text and so their prepared statement.
+  if (limit != cachedLimit_) {
+    firstSql_.clear();
+    nextSql_.clear();
+    cachedLimit_ = limit;
+  }
   if (!started_ || rowValues_) {
     std::string& cached = started_ ? nextSql_ : firstSql_;
     if (cached.empty()) {
-      cached = Compose(params);
+      cached = Compose(params, limit);
     } else if (started_) {
       params->insert(params->end(), last_.begin(), last_.end());
     }
     return cached;
   }
-  otherSql_ = Compose(params);
+  otherSql_ = Compose(params, limit);
   return otherSql_;
 }
 

@@ -65,8 +65,9 @@ class KeysetCursor {
   bool AtEnd() const { return atEnd_; }
   // How many rows the condition selects.
   int64_t Count();
-  // The statement the next page runs (for diagnostics and tests).
-  std::string NextPageSql() const;
+  // The statement the next page of `rows` rows runs (for diagnostics and
+  // tests).
+  std::string NextPageSql(int rows) const;
 
  private:
   struct Item {
@@ -75,8 +76,8 @@ class KeysetCursor {
     bool nullable = true;
     int selected = -1;  // its column in the select list; -1: delivered under an alias
   };
-  std::string Compose(std::vector<pellor::Variant>* params) const;
-  const std::string& PageSql(std::vector<pellor::Variant>* params);
+  std::string Compose(std::vector<pellor::Variant>* params, int64_t limit) const;
+  const std::string& PageSql(std::vector<pellor::Variant>* params, int64_t limit);
 
   SqlGateway& gateway_;
   KeysetSpec spec_;
@@ -88,6 +89,7 @@ class KeysetCursor {
   bool started_ = false;
   bool atEnd_ = false;
   std::vector<pellor::Variant> last_;  // order values of the last row delivered
+  int64_t cachedLimit_ = 0;            // the LIMIT of the two texts below
   std::string firstSql_;  // the first page's text
   std::string nextSql_;   // a later page's text, with row values
   std::string otherSql_;  // the last text composed otherwise

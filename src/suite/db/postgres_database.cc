@@ -163,9 +163,6 @@ class PostgresStatement : public Statement {
  public:
   PostgresStatement(PostgresConnection& connection, std::string sql, int paramCount)
       : connection_(connection), sql_(std::move(sql)), values_(paramCount), isNull_(paramCount, 1) {}
-  ~PostgresStatement() override {
-    if (!name_.empty()) connection_.ReleaseStatement(std::move(name_));
-  }
 
   void Bind(int index, const pellor::Variant& value) override {
     if (index < 1 || index > static_cast<int>(values_.size())) {
@@ -221,13 +218,13 @@ class PostgresStatement : public Statement {
   }
 
   std::unique_ptr<Cursor> QueryRowByRow() override {
-    PrepareOnRepeat();
+    const std::string name = connection_.StatementName(sql_, static_cast<int>(values_.size()));
     std::vector<const char*> pointers = Pointers();
     const int count = static_cast<int>(values_.size());
-    const int sent = name_.empty() ? PQsendQueryParams(connection_.Handle(), sql_.c_str(), count, nullptr,
-                                                       pointers.data(), nullptr, nullptr, 0)
-                                   : PQsendQueryPrepared(connection_.Handle(), name_.c_str(), count,
-                                                         pointers.data(), nullptr, nullptr, 0);
+    const int sent = name.empty() ? PQsendQueryParams(connection_.Handle(), sql_.c_str(), count, nullptr,
+                                                      pointers.data(), nullptr, nullptr, 0)
+                                  : PQsendQueryPrepared(connection_.Handle(), name.c_str(), count, pointers.data(),
+                                                        nullptr, nullptr, 0);
     if (!sent || !PQsetSingleRowMode(connection_.Handle())) {
       RaiseResultError(nullptr, connection_.Handle());
     }
@@ -250,31 +247,14 @@ class PostgresStatement : public Statement {
     return pointers;
   }
 
-  // A statement run a second time is prepared on the server under a name
-  // and run by it from then on: the keyset pages of a query and the rows of
-  // a delta skip the parse and plan, while a statement run once (most are)
-  // still costs one round trip. A text the server cannot prepare raises its
-  // error here, as its run would.
-  void PrepareOnRepeat() {
-    if (!name_.empty() || ++runs_ < 2) return;
-    std::string name = connection_.NewStatementName();
-    ResultPtr prepared(PQprepare(connection_.Handle(), name.c_str(), sql_.c_str(), static_cast<int>(values_.size()),
-                                 nullptr),
-                       PQclear);
-    if (!prepared || PQresultStatus(prepared.get()) != PGRES_COMMAND_OK) {
-      RaiseResultError(prepared.get(), connection_.Handle());
-    }
-    name_ = std::move(name);
-  }
-
   ResultPtr Run() {
-    PrepareOnRepeat();
+    const std::string name = connection_.StatementName(sql_, static_cast<int>(values_.size()));
     std::vector<const char*> pointers = Pointers();
     const int count = static_cast<int>(values_.size());
-    PGresult* result = name_.empty() ? PQexecParams(connection_.Handle(), sql_.c_str(), count, nullptr,
-                                                    pointers.data(), nullptr, nullptr, 0)
-                                     : PQexecPrepared(connection_.Handle(), name_.c_str(), count, pointers.data(),
-                                                      nullptr, nullptr, 0);
+    PGresult* result =
+        name.empty()
+            ? PQexecParams(connection_.Handle(), sql_.c_str(), count, nullptr, pointers.data(), nullptr, nullptr, 0)
+            : PQexecPrepared(connection_.Handle(), name.c_str(), count, pointers.data(), nullptr, nullptr, 0);
     if (!result) RaiseResultError(nullptr, connection_.Handle());
     return ResultPtr(result, PQclear);
   }
@@ -283,8 +263,6 @@ class PostgresStatement : public Statement {
   std::string sql_;
   std::vector<std::string> values_;
   std::vector<char> isNull_;
-  int runs_ = 0;
-  std::string name_;  // the server's name of the prepared statement; empty before
 };
 
 void IgnoreNotice(void*, const char*) {}
@@ -351,14 +329,29 @@ std::unique_ptr<Statement> PostgresConnection::Prepare(std::string_view sql) {
   return std::make_unique<PostgresStatement>(*this, std::move(translated), count);
 }
 
-std::string PostgresConnection::NewStatementName() {
-  ReleasePending();
-  return "pellor_s" + std::to_string(++statementNames_);
-}
-
-void PostgresConnection::ReleaseStatement(std::string name) {
-  unreleased_.push_back(std::move(name));
-  ReleasePending();
+std::string PostgresConnection::StatementName(const std::string& sql, int paramCount) {
+  auto found = statements_.find(sql);
+  if (found != statements_.end()) {
+    recent_.splice(recent_.begin(), recent_, found->second.recent);
+    if (!found->second.name.empty()) return found->second.name;
+    std::string name = "pellor_s" + std::to_string(++statementNames_);
+    ResultPtr prepared(PQprepare(conn_, name.c_str(), sql.c_str(), paramCount, nullptr), PQclear);
+    if (!prepared || PQresultStatus(prepared.get()) != PGRES_COMMAND_OK) {
+      RaiseResultError(prepared.get(), conn_);
+    }
+    found->second.name = name;
+    return name;
+  }
+  if (statements_.size() >= kKeptStatements) {
+    auto oldest = statements_.find(recent_.back());
+    if (!oldest->second.name.empty()) unreleased_.push_back(std::move(oldest->second.name));
+    statements_.erase(oldest);
+    recent_.pop_back();
+    ReleasePending();
+  }
+  recent_.push_front(sql);
+  statements_.emplace(sql, KeptStatement{std::string(), recent_.begin()});
+  return std::string();
 }
 
 void PostgresConnection::ReleasePending() {

@@ -14,7 +14,9 @@
 
 #include <libpq-fe.h>
 
+#include <list>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "suite/db/database.h"
@@ -38,19 +40,30 @@ class PostgresConnection : public Connection {
   // The role this session logged in as.
   std::string SessionUser();
 
-  // Statements prepared on the server under a name (see PostgresStatement):
-  // a name not yet used on this connection, and the close of one no longer
-  // needed. A close waits until no transaction is open, so that it can never
-  // disturb one; a failed close only leaves the statement to the session's
-  // end.
-  std::string NewStatementName();
-  void ReleaseStatement(std::string name);
+  // The server's name for the statement `sql`, prepared on this connection
+  // the second time the text runs here, whichever Statement runs it: the
+  // texts of this system repeat (keyset pages, a user's rights, the rows of
+  // a delta, savepoints), and a named statement skips the parse and plan.
+  // Empty on a text's first run, which goes unnamed in one round trip.
+  // Raises the server's error for a text it cannot prepare.
+  std::string StatementName(const std::string& sql, int paramCount);
 
  private:
+  // The texts most recently run; the oldest is forgotten and its statement
+  // closed. A close waits until no transaction is open, so that it can
+  // never disturb one; a failed close only leaves the statement to the
+  // session's end.
+  static constexpr size_t kKeptStatements = 64;
+  struct KeptStatement {
+    std::string name;  // empty: run once, not prepared
+    std::list<std::string>::iterator recent;
+  };
   void ReleasePending();
 
   PGconn* conn_ = nullptr;
   int64_t statementNames_ = 0;
+  std::unordered_map<std::string, KeptStatement> statements_;
+  std::list<std::string> recent_;  // texts of statements_, most recently run first
   std::vector<std::string> unreleased_;
 };
 

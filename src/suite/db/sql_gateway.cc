@@ -557,7 +557,7 @@ class BufferedCursor : public Cursor {
   int64_t row_ = -1;
 };
 
-// Ends the confined read transaction after a failure; a connection that is
+// Ends the gateway's own transaction after a failure; a connection that is
 // gone cannot roll back, and the error that matters is the first.
 void RollBackQuietly(Connection& c) {
   try {
@@ -761,14 +761,42 @@ void SqlGateway::SetUpPostgres() {
     c.Execute(sql);
     c.Execute("GRANT SELECT ON pg_temp." + table.name + " TO " + role);
   }
+  // From here on the session itself is the confinement: every statement on
+  // this connection runs as the reader, in a read-only transaction, under
+  // the time limit. Set once here rather than around each statement, which
+  // cost four round trips a page. They hold for every client statement
+  // because nothing but this gateway uses the connection, the one change
+  // the gateway makes as the session's own user (SetCompany) lowers the
+  // role for its own transaction only, which ends the change whatever
+  // happens, and a client statement cannot change a setting: it is one
+  // SELECT (the extended protocol takes no second statement), SET, RESET
+  // and set_config are refused, and the reader may call nothing else that
+  // changes one.
+  c.Execute("SET default_transaction_read_only = on");
+  c.Execute("SET statement_timeout = " + std::to_string(options_.timeoutMs));
+  timeoutMs_ = options_.timeoutMs;
+  c.Execute(std::string("SET ROLE ") + role);
 }
 
 void SqlGateway::SetCompany(std::string_view company) {
   if (pellor::Trim(company).empty()) throw pellor::EDatabaseError("client SQL needs a company");
   if (company == company_) return;
-  const char* sql = GetBackend() == Backend::kSqlite ? "UPDATE temp.pellor_ctx SET company = ?"
-                                                     : "UPDATE pg_temp.pellor_ctx SET company = ?";
-  connection_->Execute(sql, {std::string(company)});
+  if (GetBackend() == Backend::kSqlite) {
+    connection_->Execute("UPDATE temp.pellor_ctx SET company = ?", {std::string(company)});
+  } else {
+    // The reader may not write the context; its owner does, for this one
+    // transaction (a temporary table may be written in a read-only one).
+    Connection& c = *connection_;
+    c.Execute("BEGIN");
+    try {
+      c.Execute("SET LOCAL ROLE NONE");
+      c.Execute("UPDATE pg_temp.pellor_ctx SET company = ?", {std::string(company)});
+      c.Execute("COMMIT");
+    } catch (...) {
+      RollBackQuietly(c);
+      throw;
+    }
+  }
   company_ = std::string(company);
 }
 
@@ -867,7 +895,7 @@ Statement& SqlGateway::CachedStatement(std::string_view sql) {
 
 void SqlGateway::ReadComposed(std::string_view sql, const std::vector<pellor::Variant>& params,
                               std::string_view company, const RowReader& onRow, int timeoutMs,
-                              std::vector<std::string>* columnNames) {
+                              std::vector<std::string>* columnNames, bool limited) {
   SetCompany(company);
   const int limitMs = timeoutMs > 0 ? std::min(timeoutMs, options_.timeoutMs) : options_.timeoutMs;
   const std::string stopped = "client SQL stopped after " + std::to_string(limitMs) + " ms";
@@ -908,20 +936,20 @@ void SqlGateway::ReadComposed(std::string_view sql, const std::vector<pellor::Va
     }
     return;
   }
-  c.Execute("BEGIN READ ONLY");
+  // The session runs as the reader, read-only (SetUpPostgres); only the
+  // limit may differ from the last statement's.
+  if (limitMs != timeoutMs_) {
+    c.Execute("SET statement_timeout = " + std::to_string(limitMs));
+    timeoutMs_ = limitMs;
+  }
   try {
-    c.Execute(std::string("SET LOCAL ROLE ") + kReaderRole);
-    c.Execute("SET LOCAL statement_timeout = " + std::to_string(limitMs));
     Statement& statement = CachedStatement(sql);
     statement.BindAll(params);
-    run(statement.QueryRowByRow());
-    c.Execute("COMMIT");
+    // A result its own LIMIT bounds comes in one message; any other a row
+    // at a time, so that the budgets stop it before it is in memory.
+    run(limited ? statement.Query() : statement.QueryRowByRow());
   } catch (const EStatementTimedOut&) {
-    RollBackQuietly(c);
     throw EStatementTimedOut(stopped);
-  } catch (...) {
-    RollBackQuietly(c);
-    throw;
   }
 }
 

@@ -41,10 +41,11 @@
 //   the views, and to call listed functions; writes, PRAGMA, ATTACH and a
 //   direct read of a main table ("main.HRSMF") are denied while preparing.
 //   A progress handler stops a statement that runs past the time limit.
-//   PostgreSQL: each statement runs in a READ ONLY transaction as the role
-//   "pellor_reader", which holds no right on any table; it may select only
-//   from the session's views, which read the tables with the rights of the
-//   session's own user. A statement timeout bounds it.
+//   PostgreSQL: the session runs as the role "pellor_reader", which holds
+//   no right on any table, with read-only transactions by default; it may
+//   select only from the session's views, which read the tables with the
+//   rights of the session's own user. The session's statement timeout
+//   bounds each statement.
 // So client SQL never writes, and never sees a row of another company even
 // when it names a table in a sub-select or a UNION.
 //
@@ -149,9 +150,13 @@ class SqlGateway {
   // the least recently run goes first), so a query read in pages pays its
   // preparation once. `onRow` must not use the gateway. `columnNames`, when
   // given, receives the backend's column names before the first row.
+  // `limited` says the statement's own LIMIT keeps its result small (a
+  // keyset page): PostgreSQL then delivers it in one message instead of a
+  // row at a time; the budgets still apply.
   using RowReader = std::function<void(std::vector<pellor::Variant>& row)>;
   void ReadComposed(std::string_view sql, const std::vector<pellor::Variant>& params, std::string_view company,
-                    const RowReader& onRow, int timeoutMs = 0, std::vector<std::string>* columnNames = nullptr);
+                    const RowReader& onRow, int timeoutMs = 0, std::vector<std::string>* columnNames = nullptr,
+                    bool limited = false);
   // A client's write ("TransactionSQL"), carried out on `writer` (the
   // server's trusted connection to the same database); see above. Joins a
   // transaction open on `writer`, else runs in one of its own. Returns the
@@ -192,6 +197,7 @@ class SqlGateway {
   const Catalogue& catalogue_;
   GatewayOptions options_;
   std::string company_;
+  int timeoutMs_ = 0;  // PostgreSQL: the session's statement_timeout
   std::unique_ptr<Guard> guard_;
   // Most recently run first; destroyed before the connection they belong to.
   static constexpr size_t kCachedStatements = 32;

@@ -94,7 +94,7 @@ void PgCluster::InitDb(const std::string& as, const std::string& data) {
       "initdb", dir_ + "/initdb.out");
 }
 
-PgCluster::PgCluster() {
+PgCluster::PgCluster(bool flushToDisk) {
   char pattern[] = "/tmp/pellor-pg.XXXXXX";
   if (!mkdtemp(pattern)) throw std::runtime_error("cannot make a folder for the cluster");
   dir_ = pattern;
@@ -114,9 +114,8 @@ PgCluster::PgCluster() {
   std::string data = dir_ + "/data";
   auto start = [&] {
     Run(as + bin + "/pg_ctl -D " + data + " -l " + dir_ + "/server.log -o \"-k " + dir_ + " -p " +
-            std::to_string(port_) +
-            " -c listen_addresses='' -c fsync=off -c full_page_writes=off\" -w start > " + dir_ +
-            "/pg_ctl.out 2>&1",
+            std::to_string(port_) + " -c listen_addresses=''" +
+            (flushToDisk ? "" : " -c fsync=off -c full_page_writes=off") + "\" -w start > " + dir_ + "/pg_ctl.out 2>&1",
         "pg_ctl start", dir_ + "/pg_ctl.out");
   };
   // initdb takes seconds and every test runs in a process of its own, so a

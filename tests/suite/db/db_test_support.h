@@ -30,7 +30,9 @@ class PgCluster {
   // The superuser, for setting up.
   PostgresParams Admin(const std::string& database = "postgres") const;
 
-  PgCluster();
+  // Tests skip the flush to disk (fsync off) for speed; a benchmark of
+  // commits asks for a cluster that flushes as a site's server does.
+  explicit PgCluster(bool flushToDisk = false);
   ~PgCluster();
 
  private:

@@ -242,6 +242,26 @@ TEST_P(GatewayTest, TheBackendRefusesWritesAndDirectReadsOnItsOwn) {
   EXPECT_EQ(Rows(Gateway().Query("SELECT count(*) FROM HRSMF", kCompanyA))[0][0], "22");
 }
 
+// On PostgreSQL the session itself is the confinement: every statement runs
+// as the reader, read-only, under its time limit, and that still holds after
+// the gateway changed the company as the session's own user and after a
+// statement with a shorter limit.
+TEST_P(GatewayTest, EveryStatementRunsAsTheReaderReadOnlyWithinItsLimit) {
+  if (GetParam() != Backend::kPostgres) GTEST_SKIP() << "the session settings are PostgreSQL's";
+  SqlGateway& g = Gateway();
+  const std::string settings =
+      "SELECT current_user, current_setting('transaction_read_only'), current_setting('statement_timeout')";
+  const std::vector<std::string> normal = {kReaderRole, "on", "30s"};
+  EXPECT_EQ(Rows(g.QueryComposed(settings, {}, kCompanyA))[0], normal);
+  EXPECT_EQ(Rows(g.QueryComposed(settings, {}, kCompanyB, 500))[0],
+            (std::vector<std::string>{kReaderRole, "on", "500ms"}));
+  EXPECT_EQ(Rows(g.QueryComposed(settings, {}, kCompanyA))[0], normal);
+  EXPECT_THROW(g.QueryComposed("DELETE FROM HRSMF", {}, kCompanyA), pellor::EDatabaseError);
+  EXPECT_THROW(g.QueryComposed("UPDATE pg_temp.pellor_ctx SET company = 'HZ0002'", {}, kCompanyA),
+               pellor::EDatabaseError);
+  EXPECT_EQ(Rows(g.Query("SELECT count(*) FROM HRSMF", kCompanyA))[0][0], "22");
+}
+
 TEST_P(GatewayTest, ClientSqlSeesOnlyItsCompanysRows) {
   SqlGateway& g = Gateway();
   EXPECT_EQ(Rows(g.Query("SELECT count(*) FROM HRSMF", kCompanyA))[0][0], "22");

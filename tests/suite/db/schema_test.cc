@@ -104,6 +104,36 @@ TEST_P(SchemaTest, StatementsRunAgainAcrossTransactionsAndFailures) {
   }
 }
 
+// PostgreSQL keeps the statements it prepared by text for the whole
+// connection: a text prepared through one Statement runs by its name through
+// the next, and texts beyond those kept are forgotten (closed once no
+// transaction is open) without disturbing the ones that come back.
+TEST_P(SchemaTest, TextsRepeatAcrossStatementsAndBeyondThoseKept) {
+  auto count = [&](const std::string& sql, const char* company) {
+    std::unique_ptr<Statement> statement = writer_->Prepare(sql);
+    statement->BindAll({pellor::Variant(company)});
+    auto cursor = statement->Query();
+    return cursor->Next() ? cursor->Value(0).AsInt64() : -1;
+  };
+  const std::string first = "SELECT count(*) FROM HRSMF WHERE COMPANY = ?";
+  const int64_t rowsA = count(first, "CSOqrl54");
+  const int64_t rowsB = count(first, "HZ0002");
+  ASSERT_GT(rowsA, rowsB);
+  EXPECT_EQ(count(first, "CSOqrl54"), rowsA);
+  {
+    WriteTransaction transaction(*writer_);
+    for (int i = 0; i < 100; ++i) {
+      const std::string sql = first + " AND " + std::to_string(i) + " = " + std::to_string(i);
+      EXPECT_EQ(count(sql, "HZ0002"), rowsB) << sql;
+      EXPECT_EQ(count(sql, "HZ0002"), rowsB) << sql;
+    }
+    transaction.Commit();
+  }
+  EXPECT_EQ(count(first, "CSOqrl54"), rowsA);
+  EXPECT_EQ(count(first, "HZ0002"), rowsB);
+  EXPECT_EQ(count(first, "HZ0002"), rowsB);
+}
+
 // A connection may keep the statements of its convenience calls; a text
 // queried again while a cursor of it is still being read must not disturb
 // that cursor.
