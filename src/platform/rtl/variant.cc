@@ -52,42 +52,21 @@ Variant::Variant(double value) : type_(VarType::kFloat), float_(value) {}
 Variant::Variant(bool value) : type_(VarType::kBoolean), int_(0) { bool_ = value; }
 
 Variant::Variant(const char* text)
-    : type_(VarType::kString), int_(0),
-      ref_(std::make_shared<std::string>(text ? text : "")) {}
+    : type_(VarType::kString), text_(text ? text : "") {}
 
 Variant::Variant(std::string text)
-    : type_(VarType::kString), int_(0), ref_(std::make_shared<std::string>(std::move(text))) {}
+    : type_(VarType::kString), text_(std::move(text)) {}
 
 Variant::Variant(std::u16string text)
-    : type_(VarType::kWideString), int_(0),
-      ref_(std::make_shared<std::u16string>(std::move(text))) {}
+    : type_(VarType::kWideString), ref_(std::make_shared<std::u16string>(std::move(text))) {}
 
 Variant::Variant(const char16_t* text)
-    : type_(VarType::kWideString), int_(0),
-      ref_(std::make_shared<std::u16string>(text ? text : u"")) {}
+    : type_(VarType::kWideString), ref_(std::make_shared<std::u16string>(text ? text : u"")) {}
 
 Variant::Variant(DispatchPtr object) : int_(0) {
   if (object) {
-    type_ = VarType::kDispatch;
-    ref_ = std::static_pointer_cast<void>(std::move(object));
+    SetRef(VarType::kDispatch, std::static_pointer_cast<void>(std::move(object)));
   }
-}
-
-Variant::Variant(const Variant& other) : int_(0) { CopyFrom(other); }
-
-Variant& Variant::operator=(const Variant& other) {
-  if (this != &other) {
-    // Copy first: `other` may live inside this Variant's own array.
-    Variant copy(other);
-    *this = std::move(copy);
-  }
-  return *this;
-}
-
-void Variant::CopyFrom(const Variant& other) {
-  type_ = other.type_;
-  int_ = other.int_;
-  ref_ = other.ref_;
 }
 
 Variant Variant::Date(double dayCount) {
@@ -100,12 +79,11 @@ Variant Variant::Date(double dayCount) {
 Variant Variant::Array(int high) {
   if (high < -1) throw EVariantError("Variant array bounds error: high bound " + IntToStr(high));
   Variant v;
-  v.type_ = VarType::kArray;
   auto data = std::make_shared<VarArrayData>();
   data->dims = 1;
   data->high1 = high;
   data->items.resize(static_cast<size_t>(high + 1));
-  v.ref_ = std::move(data);
+  v.SetRef(VarType::kArray, std::move(data));
   return v;
 }
 
@@ -115,13 +93,12 @@ Variant Variant::Array2(int high1, int high2) {
                         IntToStr(high2));
   }
   Variant v;
-  v.type_ = VarType::kArray;
   auto data = std::make_shared<VarArrayData>();
   data->dims = 2;
   data->high1 = high1;
   data->high2 = high2;
   data->items.resize(static_cast<size_t>(high1 + 1) * static_cast<size_t>(high2 + 1));
-  v.ref_ = std::move(data);
+  v.SetRef(VarType::kArray, std::move(data));
   return v;
 }
 

@@ -7,8 +7,10 @@
 // dispatch object, or an array of one or two dimensions whose indices start
 // at 0.
 //
-// Copying is cheap: texts and arrays are shared and copied on the first write,
-// so arrays behave as values (changing a copy never changes the original).
+// Copying is cheap: a narrow text is held in place (short ones without an
+// allocation), wide texts and arrays are shared and copied on the first
+// write, so arrays behave as values (changing a copy never changes the
+// original).
 #ifndef PELLOR_RTL_VARIANT_H_
 #define PELLOR_RTL_VARIANT_H_
 
@@ -64,28 +66,33 @@ class Variant {
   Variant(const char16_t* text);
   Variant(DispatchPtr object);  // a null pointer gives an empty Variant
 
-  // Moves and destruction sit in the inner loop of every packet and row, so
-  // they are inline.
-  Variant(const Variant& other);
-  Variant(Variant&& other) noexcept : type_(other.type_), int_(other.int_), ref_(std::move(other.ref_)) {
-    other.type_ = VarType::kEmpty;
-    other.int_ = 0;
-  }
-  Variant& operator=(const Variant& other);
-  Variant& operator=(Variant&& other) noexcept {
+  // Copies, moves and destruction sit in the inner loop of every packet and
+  // row, so they are inline.
+  Variant(const Variant& other) : type_(VarType::kEmpty), int_(0) { CopyFrom(other); }
+  Variant(Variant&& other) noexcept : type_(VarType::kEmpty), int_(0) { MoveFrom(other); }
+  Variant& operator=(const Variant& other) {
     if (this != &other) {
-      // Keep the old payload alive until the move is done: `other` may be an
-      // element of the array this Variant is about to drop.
-      std::shared_ptr<void> old = std::move(ref_);
-      type_ = other.type_;
-      int_ = other.int_;
-      ref_ = std::move(other.ref_);
-      other.type_ = VarType::kEmpty;
-      other.int_ = 0;
+      // Copy first: `other` may live inside this Variant's own array.
+      Variant copy(other);
+      *this = std::move(copy);
     }
     return *this;
   }
-  ~Variant() = default;
+  Variant& operator=(Variant&& other) noexcept {
+    if (this == &other) return *this;
+    if (HoldsRef()) {
+      // `other` may be an element of the array this Variant is about to
+      // drop: take it over before letting go.
+      Variant taken(std::move(other));
+      Reset();
+      MoveFrom(taken);
+    } else {
+      Reset();
+      MoveFrom(other);
+    }
+    return *this;
+  }
+  ~Variant() { Reset(); }
 
   static Variant Null() {
     Variant v;
@@ -162,16 +169,56 @@ class Variant {
   bool operator!=(const Variant& other) const { return !(*this == other); }
 
  private:
-  void CopyFrom(const Variant& other);
   VarArrayData& MutableArray();
   const VarArrayData& ArrayData() const;
 
-  // The payload behind ref_, by type_: std::string, std::u16string,
-  // VarArrayData or IDispatchObject. One shared pointer for all four keeps a
-  // Variant at 32 bytes; rows of packets and datasets hold millions of them.
-  const std::string& Text() const { return *static_cast<const std::string*>(ref_.get()); }
+  // A narrow text lives in the Variant itself, so a short one (the most of a
+  // packet's values) costs no allocation; wide texts, arrays and objects sit
+  // behind a shared pointer: std::u16string, VarArrayData, IDispatchObject.
+  bool HoldsRef() const {
+    return type_ == VarType::kWideString || type_ == VarType::kArray || type_ == VarType::kDispatch;
+  }
+  const std::string& Text() const { return text_; }
   const std::u16string& Wide() const { return *static_cast<const std::u16string*>(ref_.get()); }
   VarArrayData& Items() const { return *static_cast<VarArrayData*>(ref_.get()); }
+  void SetRef(VarType type, std::shared_ptr<void> ref) {
+    Reset();
+    new (&ref_) std::shared_ptr<void>(std::move(ref));
+    type_ = type;
+  }
+
+  // Ends the payload; the Variant is empty after.
+  void Reset() {
+    if (type_ == VarType::kString) {
+      text_.~basic_string();
+    } else if (HoldsRef()) {
+      ref_.~shared_ptr();
+    }
+    type_ = VarType::kEmpty;
+    int_ = 0;
+  }
+  // Both on an empty Variant.
+  void CopyFrom(const Variant& other) {
+    if (other.type_ == VarType::kString) {
+      new (&text_) std::string(other.text_);
+    } else if (other.HoldsRef()) {
+      new (&ref_) std::shared_ptr<void>(other.ref_);
+    } else {
+      int_ = other.int_;
+    }
+    type_ = other.type_;
+  }
+  void MoveFrom(Variant& other) noexcept {
+    if (other.type_ == VarType::kString) {
+      new (&text_) std::string(std::move(other.text_));
+    } else if (other.HoldsRef()) {
+      new (&ref_) std::shared_ptr<void>(std::move(other.ref_));
+    } else {
+      int_ = other.int_;
+    }
+    type_ = other.type_;
+    other.Reset();
+  }
 
   static inline const std::string kEmptyText;
 
@@ -180,10 +227,11 @@ class Variant {
     int64_t int_;
     double float_;
     bool bool_;
+    std::string text_;
+    std::shared_ptr<void> ref_;
   };
-  std::shared_ptr<void> ref_;
 };
-static_assert(sizeof(Variant) <= 32, "a Variant is a tag, a scalar and one shared pointer");
+static_assert(sizeof(Variant) <= 40, "a Variant is a tag and a text's or a shared pointer's room");
 
 // Text of a value where null and empty read as "" (the original VarToStr).
 std::string VarToStr(const Variant& value);
