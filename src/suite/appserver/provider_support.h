@@ -34,7 +34,7 @@ pellor::Variant ClientRow(const db::Cursor& cursor, int codePage);
 // The rows of a packet, gathered as the database delivers them: each value
 // moves into the packet once, texts in the client's code page. ASCII texts
 // are passed on as they are; a converted text equal to the one above it in
-// the same column (a constant, a department's name) shares that row's
+// the same column (a constant, a department's name) takes that row's
 // converted text instead of going through the converter again.
 class PacketRows {
  public:
