@@ -181,8 +181,8 @@ class DeltaWriter {
   void Insert(const pellor::DeltaChange& change) {
     CheckCompany(change.values);
     std::vector<Variant> key = KeyOf(change.values);
-    std::string columns = "COMPANY", marks = "?";
     std::vector<Variant> params{Variant(company_)};
+    std::string given;  // the delta positions written, two bytes each
     for (size_t j = 0; j < map_.size() && j < change.values.size(); ++j) {
       const db::ColumnDef& column = def_.columns[map_[j]];
       if (map_[j] == companyColumn_) continue;
@@ -191,15 +191,15 @@ class DeltaWriter {
         if (!column.defaultSql.empty()) continue;
         throw pellor::ERowRefused(pellor::kApplyErrorInvalid, "The field " + column.name + " needs a value");
       }
-      columns += ", " + column.name;
-      marks += ", ?";
-      params.push_back(v);
+      given.push_back(static_cast<char>(j & 0xFF));
+      given.push_back(static_cast<char>(j >> 8));
+      params.push_back(std::move(v));
     }
-    const std::string insert = "INSERT INTO " + def_.name + " (" + columns + ") VALUES (" + marks + ")";
-    if (Execute(insert + " ON CONFLICT DO NOTHING", params) == 0) {
+    const InsertStatements& insert = InsertFor(given);
+    if (Run(*insert.unlessTaken, params) == 0) {
       Variant existing = CurrentRow(key);
       if (!existing.IsEmpty()) pellor::RefuseKeyViolation(existing);
-      Execute(insert, params);
+      Run(*insert.plain, params);
     }
     CheckLimit(key);
   }
@@ -320,6 +320,32 @@ class DeltaWriter {
     return cursor->Next() ? ClientRow(*cursor, codePage_) : Variant();
   }
 
+  // The INSERT of one set of given columns, composed and prepared once: the
+  // rows of a delta nearly always give the same columns.
+  struct InsertStatements {
+    db::Statement* unlessTaken = nullptr;  // ... ON CONFLICT DO NOTHING
+    db::Statement* plain = nullptr;
+  };
+  const InsertStatements& InsertFor(const std::string& given) const {
+    InsertStatements& insert = inserts_[given];
+    if (insert.plain != nullptr) return insert;
+    std::string columns = "COMPANY", marks = "?";
+    for (size_t k = 0; k + 1 < given.size(); k += 2) {
+      const size_t j =
+          static_cast<unsigned char>(given[k]) | static_cast<size_t>(static_cast<unsigned char>(given[k + 1])) << 8;
+      columns += ", " + def_.columns[map_[j]].name;
+      marks += ", ?";
+    }
+    const std::string text = "INSERT INTO " + def_.name + " (" + columns + ") VALUES (" + marks + ")";
+    insert.unlessTaken = &Prepared(text + " ON CONFLICT DO NOTHING");
+    insert.plain = &Prepared(text);
+    return insert;
+  }
+  static int64_t Run(db::Statement& statement, const std::vector<Variant>& params) {
+    statement.BindAll(params);
+    return statement.Execute();
+  }
+
   // The statements of a delta repeat from row to row: each text is prepared
   // once per apply. A cursor must be gone before its text runs again.
   db::Statement& Prepared(const std::string& sql) const {
@@ -333,9 +359,7 @@ class DeltaWriter {
     return statement.Query();
   }
   int64_t Execute(const std::string& sql, const std::vector<Variant>& params) const {
-    db::Statement& statement = Prepared(sql);
-    statement.BindAll(params);
-    return statement.Execute();
+    return Run(Prepared(sql), params);
   }
 
   int PositionOf(int column) const {
@@ -359,6 +383,7 @@ class DeltaWriter {
   bool lockRows_ = false;
   Rights rights_;
   mutable std::map<std::string, std::unique_ptr<db::Statement>> statements_;
+  mutable std::map<std::string, InsertStatements> inserts_;  // by the given columns' positions
 };
 
 // A collision the backend broke the transaction off for, carried past
