@@ -195,10 +195,12 @@ class DeltaWriter {
       given.push_back(static_cast<char>(j >> 8));
       params.push_back(std::move(v));
     }
-    const InsertStatements& insert = InsertFor(given);
+    InsertStatements& insert = InsertFor(given);
     if (Run(*insert.unlessTaken, params) == 0) {
       Variant existing = CurrentRow(key);
       if (!existing.IsEmpty()) pellor::RefuseKeyViolation(existing);
+      // Taken by no row, yet refused: the plain INSERT says why.
+      if (insert.plain == nullptr) insert.plain = &Prepared(insert.text);
       Run(*insert.plain, params);
     }
     CheckLimit(key);
@@ -323,12 +325,13 @@ class DeltaWriter {
   // The INSERT of one set of given columns, composed and prepared once: the
   // rows of a delta nearly always give the same columns.
   struct InsertStatements {
-    db::Statement* unlessTaken = nullptr;  // ... ON CONFLICT DO NOTHING
-    db::Statement* plain = nullptr;
+    std::string text;
+    db::Statement* unlessTaken = nullptr;  // text ON CONFLICT DO NOTHING
+    db::Statement* plain = nullptr;        // text, prepared when first needed
   };
-  const InsertStatements& InsertFor(const std::string& given) const {
+  InsertStatements& InsertFor(const std::string& given) const {
     InsertStatements& insert = inserts_[given];
-    if (insert.plain != nullptr) return insert;
+    if (insert.unlessTaken != nullptr) return insert;
     std::string columns = "COMPANY", marks = "?";
     for (size_t k = 0; k + 1 < given.size(); k += 2) {
       const size_t j =
@@ -336,9 +339,8 @@ class DeltaWriter {
       columns += ", " + def_.columns[map_[j]].name;
       marks += ", ?";
     }
-    const std::string text = "INSERT INTO " + def_.name + " (" + columns + ") VALUES (" + marks + ")";
-    insert.unlessTaken = &Prepared(text + " ON CONFLICT DO NOTHING");
-    insert.plain = &Prepared(text);
+    insert.text = "INSERT INTO " + def_.name + " (" + columns + ") VALUES (" + marks + ")";
+    insert.unlessTaken = &Prepared(insert.text + " ON CONFLICT DO NOTHING");
     return insert;
   }
   static int64_t Run(db::Statement& statement, const std::vector<Variant>& params) {
@@ -346,11 +348,12 @@ class DeltaWriter {
     return statement.Execute();
   }
 
-  // The statements of a delta repeat from row to row: each text is prepared
-  // once per apply. A cursor must be gone before its text runs again.
+  // The statements of a delta repeat from row to row, and from apply to
+  // apply: each text is looked up once per apply among those the connection
+  // keeps. A cursor must be gone before its text runs again.
   db::Statement& Prepared(const std::string& sql) const {
     std::unique_ptr<db::Statement>& statement = statements_[sql];
-    if (!statement) statement = writer_.Prepare(sql);
+    if (!statement) statement = writer_.PrepareReused(sql);
     return *statement;
   }
   std::unique_ptr<db::Cursor> Query(const std::string& sql, const std::vector<Variant>& params) const {
