@@ -1,6 +1,7 @@
 #include "suite/appserver/main_provider.h"
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -445,10 +446,13 @@ void ApplyRowByRow(DeltaWriter& rows, db::Connection& writer, const pellor::Delt
 // one savepoint first; only a delta with a refused row is taken back and
 // written again row by row, each row in its own savepoint, which gives
 // every refusal its reason and keeps the rows maxErrors lets stay.
+// `readRights` runs first inside the transaction: the rights hold as of the
+// write, and their read costs no transaction of its own.
 pellor::ApplyResult ApplyOnce(DeltaWriter& rows, db::Connection& writer, const pellor::Delta& delta,
-                              int maxErrors) {
+                              int maxErrors, const std::function<void()>& readRights) {
   pellor::ApplyResult result;
   db::WriteTransaction transaction(writer);
+  readRights();
   try {
     rows.LockRows(delta.changes);
     if (!ApplyAllOrNone(rows, writer, delta)) ApplyRowByRow(rows, writer, delta, maxErrors, result);
@@ -605,17 +609,19 @@ pellor::ApplyResult TMainProvider::ApplyUpdates(const pellor::Delta& delta, int 
   Table table = MainTable();
   DeltaWriter rows(*table.def, table.key, table.flag, table.company, delta.fieldNames, *session_->writer,
                    session_->company, session_->clientCodePage);
-  const UserRights rights = ReadUserRights(*session_);
-  const std::string limit = LimitCondition(*session_, table.def->name, rights);
-  rows.SetRights({rights.Allows(UserRights::kAdd), rights.Allows(UserRights::kModify),
-                  rights.Allows(UserRights::kDelete),
-                  limit.empty() ? std::string() : session_->gateway->RewriteCondition(limit)});
+  auto readRights = [&] {
+    const UserRights rights = ReadUserRights(*session_);
+    const std::string limit = LimitCondition(*session_, table.def->name, rights);
+    rows.SetRights({rights.Allows(UserRights::kAdd), rights.Allows(UserRights::kModify),
+                    rights.Allows(UserRights::kDelete),
+                    limit.empty() ? std::string() : session_->gateway->RewriteCondition(limit)});
+  };
   // The backend may still break the transaction off for a collision the
   // row order cannot prevent (an insert beside another's); nothing of it
   // stays, so it is run again a few times before the client hears of it.
   for (int attempt = 1;; ++attempt) {
     try {
-      return ApplyOnce(rows, *session_->writer, delta, maxErrors);
+      return ApplyOnce(rows, *session_->writer, delta, maxErrors, readRights);
     } catch (const db::ETransactionConflict&) {
       if (attempt == kApplyAttempts) {
         throw pellor::EDatabaseError("The save collided with other users' saves " + pellor::IntToStr(attempt) +
