@@ -68,7 +68,7 @@ class Statement {
   // bind 1 or 0; dates bind their day count; narrow texts are taken as UTF-8
   // and wide texts are converted to it. Arrays and objects raise.
   virtual void Bind(int index, const pellor::Variant& value) = 0;
-  void BindAll(const std::vector<pellor::Variant>& values);
+  virtual void BindAll(const std::vector<pellor::Variant>& values);
   // Runs the statement and returns its rows. A statement may be run again
   // after its cursor is gone; bindings stay until replaced.
   virtual std::unique_ptr<Cursor> Query() = 0;

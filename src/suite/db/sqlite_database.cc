@@ -67,8 +67,36 @@ class SqliteStatement : public Statement {
       : connection_(connection), stmt_(std::move(stmt)) {}
 
   void Bind(int index, const pellor::Variant& value) override {
+    sqlite3_reset(stmt_.get());
+    BindReset(index, value);
+  }
+
+  // One reset for all the values: a row of a save binds dozens.
+  void BindAll(const std::vector<pellor::Variant>& values) override {
+    sqlite3_reset(stmt_.get());
+    for (size_t i = 0; i < values.size(); ++i) BindReset(static_cast<int>(i) + 1, values[i]);
+  }
+
+  std::unique_ptr<Cursor> Query() override {
+    sqlite3_reset(stmt_.get());
+    return std::make_unique<SqliteCursor>(connection_, stmt_);
+  }
+
+  int64_t Execute() override {
     sqlite3_stmt* stmt = stmt_.get();
     sqlite3_reset(stmt);
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    }
+    sqlite3_reset(stmt);
+    if (rc != SQLITE_DONE) connection_.Fail("execute");
+    return sqlite3_changes64(connection_.Handle());
+  }
+
+ private:
+  // Binds on a statement that is reset.
+  void BindReset(int index, const pellor::Variant& value) {
+    sqlite3_stmt* stmt = stmt_.get();
     if (index < 1 || index > sqlite3_bind_parameter_count(stmt)) {
       throw pellor::EDatabaseError("parameter " + std::to_string(index) + " does not exist (" +
                                    std::to_string(sqlite3_bind_parameter_count(stmt)) +
@@ -110,23 +138,6 @@ class SqliteStatement : public Statement {
     if (rc != SQLITE_OK) connection_.Fail("bind");
   }
 
-  std::unique_ptr<Cursor> Query() override {
-    sqlite3_reset(stmt_.get());
-    return std::make_unique<SqliteCursor>(connection_, stmt_);
-  }
-
-  int64_t Execute() override {
-    sqlite3_stmt* stmt = stmt_.get();
-    sqlite3_reset(stmt);
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-    }
-    sqlite3_reset(stmt);
-    if (rc != SQLITE_DONE) connection_.Fail("execute");
-    return sqlite3_changes64(connection_.Handle());
-  }
-
- private:
   const SqliteConnection& connection_;
   StmtPtr stmt_;
 };
