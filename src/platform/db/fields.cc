@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <iterator>
 
 #include "platform/db/dataset.h"
 #include "platform/rtl/codepage.h"
@@ -19,10 +18,6 @@ std::string_view FieldTypeName(TFieldType type) {
 }
 
 std::optional<TFieldType> FieldTypeFromName(std::string_view name) {
-  // Names as written come with every opening's field definitions.
-  for (size_t i = 0; i < std::size(kFieldTypeNames); ++i) {
-    if (kFieldTypeNames[i] == name) return static_cast<TFieldType>(i);
-  }
   int ordinal = kFieldTypeInfo.Ordinal(Trim(name));
   if (ordinal < 0) return std::nullopt;
   return static_cast<TFieldType>(ordinal);

@@ -1,10 +1,7 @@
 #include "platform/db/provider.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
-#include <cstring>
-#include <iterator>
 
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/strutils.h"
@@ -105,28 +102,23 @@ std::vector<TFieldDef> FieldDefsFromVariant(const Variant& value) {
   defs.reserve(static_cast<size_t>(value.Count()));
   for (int i = 0; i < value.Count(); ++i) {
     const Variant& item = value[i];
-    // Every opening reads the definitions: the name of the one being read
-    // is written into a buffer, not allocated.
-    char whatBuffer[40] = "field definition ";
-    const size_t prefix = std::strlen(whatBuffer);
-    const std::string_view what(
-        whatBuffer, static_cast<size_t>(std::to_chars(whatBuffer + prefix, std::end(whatBuffer), i).ptr - whatBuffer));
-    if (!item.IsArray() || item.Dims() != 1) Malformed(std::string(what) + " is not a one-dimensional array");
-    if (item.Count() < 3) Malformed(std::string(what) + " has too few elements");
+    const std::string what = "field definition " + IntToStr(i);
+    CheckArray(item, what);
+    if (item.Count() < 3) Malformed(what + " has too few elements");
     TFieldDef def;
     def.name = Trim(TextOf(item[0], what, " name"));
-    if (def.name.empty()) Malformed(std::string(what) + " has no name");
+    if (def.name.empty()) Malformed(what + " has no name");
     const std::string typeName = TextOf(item[1], what, " type");
     auto type = FieldTypeFromName(typeName);
-    if (!type) Malformed(std::string(what) + " has the unknown type '" + typeName + "'");
+    if (!type) Malformed(what + " has the unknown type '" + typeName + "'");
     def.dataType = *type;
     int64_t size = IntegerOf(item[2], what, " size");
-    if (size < 0 || size > kMaxFieldSize) Malformed(std::string(what) + " has the size " + IntToStr(size));
+    if (size < 0 || size > kMaxFieldSize) Malformed(what + " has the size " + IntToStr(size));
     def.size = static_cast<int>(size);
     if (item.Count() > 3) def.required = BooleanOf(item[3], what, " required flag");
     if (item.Count() > 4) {
       int64_t precision = IntegerOf(item[4], what, " precision");
-      if (precision < 0 || precision > 1000) Malformed(std::string(what) + " has the precision " + IntToStr(precision));
+      if (precision < 0 || precision > 1000) Malformed(what + " has the precision " + IntToStr(precision));
       def.precision = static_cast<int>(precision);
     }
     defs.push_back(std::move(def));

@@ -342,32 +342,56 @@ std::string WideToUtf8(std::u16string_view text) { return WideToAnsi(text, kCode
 
 namespace {
 
-// What a BMP character is in one of the code pages Utf8ToAnsi looks up,
-// filled in as characters are first met. Entries: 0 not yet asked, 1 no
-// plain encoding (the general path decides), 0x100 | byte for one byte,
-// lead << 8 | trail for two (a lead byte is never below 0x81). Threads may
-// learn the same character at once; they store the same value.
-class NarrowTable {
+// 65 536 entries of one of the code pages Utf8ToAnsi and AnsiToUtf8 look
+// up (936, 950, 437), learnt from iconv as they are first met: 0 not yet
+// asked, kNothing when the general path must decide, else the entry.
+// Threads may learn the same entry at once; they store the same value.
+class LearntTable {
  public:
-  static NarrowTable* For(int codePage) {
-    static NarrowTable gb(kCodePageGB), big5(kCodePageBig5), english(kCodePageEnglish);
-    switch (codePage) {
-      case kCodePageGB: return &gb;
-      case kCodePageBig5: return &big5;
-      case kCodePageEnglish: return &english;
-      default: return nullptr;
+  static constexpr uint16_t kNothing = 1;
+
+ protected:
+  explicit LearntTable(int codePage) : codePage_(codePage) {}
+
+  template <typename Learn>
+  uint16_t Entry(size_t index, Learn learn) {
+    uint16_t entry = entries_[index].load(std::memory_order_relaxed);
+    if (entry == 0) {
+      entry = learn();
+      entries_[index].store(entry, std::memory_order_relaxed);
     }
+    return entry;
   }
+
+  const int codePage_;
+
+ private:
+  std::atomic<uint16_t> entries_[0x10000] = {};
+};
+
+// The table of `Table` for a code page, or nullptr for one without tables.
+template <typename Table>
+Table* TableFor(int codePage) {
+  static Table gb(kCodePageGB), big5(kCodePageBig5), english(kCodePageEnglish);
+  switch (codePage) {
+    case kCodePageGB: return &gb;
+    case kCodePageBig5: return &big5;
+    case kCodePageEnglish: return &english;
+    default: return nullptr;
+  }
+}
+
+// The bytes of each BMP character: 0x100 | byte for one byte, lead << 8 |
+// trail for two (a lead byte is never below 0x81).
+class NarrowTable : public LearntTable {
+ public:
+  explicit NarrowTable(int codePage) : LearntTable(codePage) {}
 
   // Appends the bytes of `c` to `out`; false when the character has no
   // plain encoding of one or two bytes.
   bool Append(char16_t c, std::string& out) {
-    uint16_t entry = entries_[c].load(std::memory_order_relaxed);
-    if (entry == kUnknown) {
-      entry = Learn(c);
-      entries_[c].store(entry, std::memory_order_relaxed);
-    }
-    if (entry == kNoEncoding) return false;
+    const uint16_t entry = Entry(c, [&] { return Learn(c); });
+    if (entry == kNothing) return false;
     if (entry < 0x200) {
       out.push_back(static_cast<char>(entry & 0xFF));
     } else {
@@ -378,24 +402,16 @@ class NarrowTable {
   }
 
  private:
-  static constexpr uint16_t kUnknown = 0;
-  static constexpr uint16_t kNoEncoding = 1;
-
-  explicit NarrowTable(int codePage) : codePage_(codePage) {}
-
   uint16_t Learn(char16_t c) const {
     std::optional<std::string> bytes = Encode(std::u16string_view(&c, 1), codePage_, /*lossy=*/false);
-    if (!bytes) return kNoEncoding;
+    if (!bytes) return kNothing;
     if (bytes->size() == 1) return static_cast<uint16_t>(0x100 | static_cast<unsigned char>((*bytes)[0]));
     if (bytes->size() == 2 && static_cast<unsigned char>((*bytes)[0]) >= 0x81) {
       return static_cast<uint16_t>(static_cast<unsigned char>((*bytes)[0]) << 8 |
                                    static_cast<unsigned char>((*bytes)[1]));
     }
-    return kNoEncoding;
+    return kNothing;
   }
-
-  const int codePage_;
-  std::atomic<uint16_t> entries_[0x10000] = {};
 };
 
 // The BMP character whose well-formed UTF-8 starts at text[i] (i advanced
@@ -419,54 +435,30 @@ std::optional<char16_t> NextBmpCharacter(std::string_view text, size_t& i) {
   return std::nullopt;
 }
 
-// What a character of one of those code pages is in UTF-16, learnt alike.
-// Indexed by lead << 8 | trail for two bytes and by the byte for one;
-// entries: 0 not yet asked, 1 no plain character (the general path
-// decides), else the UTF-16 unit.
-class WideTable {
+// The UTF-16 unit of each character of the code page, indexed by lead << 8
+// | trail for two bytes and by the byte for one.
+class WideTable : public LearntTable {
  public:
-  static WideTable* For(int codePage) {
-    static WideTable gb(kCodePageGB), big5(kCodePageBig5), english(kCodePageEnglish);
-    switch (codePage) {
-      case kCodePageGB: return &gb;
-      case kCodePageBig5: return &big5;
-      case kCodePageEnglish: return &english;
-      default: return nullptr;
-    }
-  }
-
-  int CodePage() const { return codePage_; }
+  explicit WideTable(int codePage) : LearntTable(codePage) {}
 
   // The character of `bytes` (one or two), or nullopt without a plain one.
   std::optional<char16_t> Lookup(std::string_view bytes) {
     const size_t index = bytes.size() == 1 ? static_cast<unsigned char>(bytes[0])
                                            : static_cast<size_t>(static_cast<unsigned char>(bytes[0])) << 8 |
                                                  static_cast<unsigned char>(bytes[1]);
-    uint16_t entry = entries_[index].load(std::memory_order_relaxed);
-    if (entry == kUnknown) {
-      entry = Learn(bytes);
-      entries_[index].store(entry, std::memory_order_relaxed);
-    }
-    if (entry == kNoCharacter) return std::nullopt;
+    const uint16_t entry = Entry(index, [&] { return Learn(bytes); });
+    if (entry == kNothing) return std::nullopt;
     return static_cast<char16_t>(entry);
   }
 
  private:
-  static constexpr uint16_t kUnknown = 0;
-  static constexpr uint16_t kNoCharacter = 1;
-
-  explicit WideTable(int codePage) : codePage_(codePage) {}
-
   uint16_t Learn(std::string_view bytes) const {
     std::optional<std::u16string> wide = Decode(bytes, codePage_, /*lossy=*/false);
-    if (!wide || wide->size() != 1) return kNoCharacter;
+    if (!wide || wide->size() != 1) return kNothing;
     const char16_t c = (*wide)[0];
-    if (c < 0x80 || (c >= 0xD800 && c <= 0xDFFF)) return kNoCharacter;
+    if (c < 0x80 || (c >= 0xD800 && c <= 0xDFFF)) return kNothing;
     return c;
   }
-
-  const int codePage_;
-  std::atomic<uint16_t> entries_[0x10000] = {};
 };
 
 void AppendUtf8(char16_t c, std::string& out) {
@@ -483,7 +475,7 @@ void AppendUtf8(char16_t c, std::string& out) {
 
 std::string AnsiToUtf8(std::string_view text, int codePage) {
   codePage = ResolveCodePage(codePage);
-  WideTable* table = WideTable::For(codePage);
+  WideTable* table = TableFor<WideTable>(codePage);
   if (table == nullptr) return WideToUtf8(AnsiToWide(text, codePage));
   std::string out;
   out.reserve(text.size() + text.size() / 2);
@@ -507,7 +499,7 @@ std::string AnsiToUtf8(std::string_view text, int codePage) {
 
 std::string Utf8ToAnsi(std::string_view text, int codePage) {
   codePage = ResolveCodePage(codePage);
-  NarrowTable* table = NarrowTable::For(codePage);
+  NarrowTable* table = TableFor<NarrowTable>(codePage);
   if (table == nullptr) return WideToAnsi(Utf8ToWide(text), codePage);
   std::string out;
   out.reserve(text.size());

@@ -183,7 +183,7 @@ class DeltaWriter {
     CheckCompany(change.values);
     std::vector<Variant> key = KeyOf(change.values);
     std::vector<Variant> params{Variant(company_)};
-    std::string given;  // the delta positions written, two bytes each
+    std::vector<size_t> given;  // the delta positions written
     for (size_t j = 0; j < map_.size() && j < change.values.size(); ++j) {
       const db::ColumnDef& column = def_.columns[map_[j]];
       if (map_[j] == companyColumn_) continue;
@@ -192,8 +192,7 @@ class DeltaWriter {
         if (!column.defaultSql.empty()) continue;
         throw pellor::ERowRefused(pellor::kApplyErrorInvalid, "The field " + column.name + " needs a value");
       }
-      given.push_back(static_cast<char>(j & 0xFF));
-      given.push_back(static_cast<char>(j >> 8));
+      given.push_back(j);
       params.push_back(std::move(v));
     }
     InsertStatements& insert = InsertFor(given);
@@ -330,13 +329,11 @@ class DeltaWriter {
     db::Statement* unlessTaken = nullptr;  // text ON CONFLICT DO NOTHING
     db::Statement* plain = nullptr;        // text, prepared when first needed
   };
-  InsertStatements& InsertFor(const std::string& given) const {
+  InsertStatements& InsertFor(const std::vector<size_t>& given) const {
     InsertStatements& insert = inserts_[given];
     if (insert.unlessTaken != nullptr) return insert;
     std::string columns = "COMPANY", marks = "?";
-    for (size_t k = 0; k + 1 < given.size(); k += 2) {
-      const size_t j =
-          static_cast<unsigned char>(given[k]) | static_cast<size_t>(static_cast<unsigned char>(given[k + 1])) << 8;
+    for (size_t j : given) {
       columns += ", " + def_.columns[map_[j]].name;
       marks += ", ?";
     }
@@ -387,7 +384,7 @@ class DeltaWriter {
   bool lockRows_ = false;
   Rights rights_;
   mutable std::map<std::string, std::unique_ptr<db::Statement>> statements_;
-  mutable std::map<std::string, InsertStatements> inserts_;  // by the given columns' positions
+  mutable std::map<std::vector<size_t>, InsertStatements> inserts_;  // by the given columns' positions
 };
 
 // A collision the backend broke the transaction off for, carried past

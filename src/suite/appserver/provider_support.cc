@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/rtl/codepage.h"
 #include "suite/db/client_text.h"
 
 namespace suite {
@@ -47,7 +48,7 @@ void PacketRows::Add(std::vector<pellor::Variant>& row) {
       value = aboveClient_[i];
       continue;
     }
-    aboveClient_[i] = Utf8ToClient(value, codePage_);
+    aboveClient_[i] = pellor::Variant(pellor::Utf8ToAnsi(value.RawString(), codePage_));
     above = std::move(value);
     value = aboveClient_[i];
   }
