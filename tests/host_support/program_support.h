@@ -22,7 +22,7 @@
 
 namespace pevf::testing {
 
-class TTestProgramForm : public pellor::TForm, public pevf::IProgramForm {
+class TTestProgramForm : public pellor::TForm, public pevf::TProgramFormState {
  public:
   // Where the program's close handlers start from: the action the platform
   // proposes, or caFree whatever the platform proposes.
@@ -30,19 +30,7 @@ class TTestProgramForm : public pellor::TForm, public pevf::IProgramForm {
 
   TTestProgramForm(pellor::TComponent* owner, CloseStart closeStart);
 
-  std::string StartText() const override { return startText_; }
-  void SetStartText(const std::string& text) override { startText_ = text; }
-  pellor::Variant StartTextExtra() const override { return startTextExtra_; }
-  void SetStartTextExtra(const pellor::Variant& value) override { startTextExtra_ = value; }
-  pellor::Variant StartData() const override { return startData_; }
-  void SetStartData(const pellor::Variant& value) override { startData_ = value; }
-  uint8_t StartMode() const override { return startMode_; }
-  void SetStartMode(uint8_t mode) override { startMode_ = mode; }
-  uint16_t HostCommandMask() const override { return hostCommandMask_; }
-  void SetHostCommandMask(uint16_t mask) override { hostCommandMask_ = mask; }
   void RefreshCommandStates() override {}
-  pellor::Variant ReturnValue() const override { return returnValue_; }
-  int32_t ResultCode() const override { return resultCode_; }
   void SetModuleFileName(const std::string& fileName) override { moduleFileName_ = fileName; }
   std::string HostText() const override { return ""; }
   void SetWorkCenter(const pellor::Variant& workCenter) override { workCenter_ = workCenter; }
@@ -82,13 +70,6 @@ class TTestProgramForm : public pellor::TForm, public pevf::IProgramForm {
   // parameters are not the five the controller passes.
   bool TakeSession(const pellor::Variant& params);
 
-  std::string startText_;
-  pellor::Variant startTextExtra_;
-  pellor::Variant startData_;
-  uint8_t startMode_ = 0;
-  uint16_t hostCommandMask_ = pevf::kCommandsAll;
-  pellor::Variant returnValue_;
-  int32_t resultCode_ = 0;
   std::string moduleFileName_;
   pellor::Variant workCenter_;
   pevf::TProgramInfo info_;

@@ -127,6 +127,35 @@ class IProgramForm : public pellor::IModalWindow {
   ~IProgramForm() override = default;
 };
 
+// What every program form keeps of its start, as the host sets and reads it;
+// a form derives from this instead of from IProgramForm directly.
+class TProgramFormState : public IProgramForm {
+ public:
+  std::string StartText() const override { return startText_; }
+  void SetStartText(const std::string& text) override { startText_ = text; }
+  pellor::Variant StartTextExtra() const override { return startTextExtra_; }
+  void SetStartTextExtra(const pellor::Variant& value) override { startTextExtra_ = value; }
+  pellor::Variant StartData() const override { return startData_; }
+  void SetStartData(const pellor::Variant& value) override { startData_ = value; }
+  uint8_t StartMode() const override { return startMode_; }
+  void SetStartMode(uint8_t mode) override { startMode_ = mode; }
+  uint16_t HostCommandMask() const override { return hostCommandMask_; }
+  void SetHostCommandMask(uint16_t mask) override { hostCommandMask_ = mask; }
+  pellor::Variant ReturnValue() const override { return returnValue_; }
+  int32_t ResultCode() const override { return resultCode_; }
+
+ protected:
+  ~TProgramFormState() override = default;
+
+  std::string startText_;
+  pellor::Variant startTextExtra_;
+  pellor::Variant startData_;
+  uint8_t startMode_ = 0;
+  uint16_t hostCommandMask_ = kCommandsAll;
+  pellor::Variant returnValue_;
+  int32_t resultCode_ = 0;
+};
+
 // The registered form class: creates a new form without an owner. The form's
 // own creation handler runs inside.
 using TProgramFormClass = IProgramForm* (*)();

@@ -40,7 +40,7 @@ std::string HelpResultOf(const std::string& topic, int helpContext, const std::s
 // running executable's name.
 bool RunsUnderHost(const std::string& moduleFileName, const std::string& executableName);
 
-class TfrmRadical : public TKVForm, public IProgramForm, public IBrokerForm, public IDataForm {
+class TfrmRadical : public TKVForm, public TProgramFormState, public IBrokerForm, public IDataForm {
   PELLOR_CLASS(TfrmRadical);
 
  public:
@@ -95,19 +95,7 @@ class TfrmRadical : public TKVForm, public IProgramForm, public IBrokerForm, pub
   std::string Text(const char* designed) const;
 
   // ---- IProgramForm ----
-  std::string StartText() const override { return startText_; }
-  void SetStartText(const std::string& text) override { startText_ = text; }
-  pellor::Variant StartTextExtra() const override { return startTextExtra_; }
-  void SetStartTextExtra(const pellor::Variant& value) override { startTextExtra_ = value; }
-  pellor::Variant StartData() const override { return startData_; }
-  void SetStartData(const pellor::Variant& value) override { startData_ = value; }
-  uint8_t StartMode() const override { return startMode_; }
-  void SetStartMode(uint8_t mode) override { startMode_ = mode; }
-  uint16_t HostCommandMask() const override { return hostCommandMask_; }
-  void SetHostCommandMask(uint16_t mask) override { hostCommandMask_ = mask; }
   void RefreshCommandStates() override { UpdateCommands(); }
-  pellor::Variant ReturnValue() const override { return returnValue_; }
-  int32_t ResultCode() const override { return resultCode_; }
   void SetModuleFileName(const std::string& fileName) override { moduleFileName_ = fileName; }
   std::string HostText() const override { return ""; }
   void SetWorkCenter(const pellor::Variant& workCenter) override;
@@ -148,6 +136,8 @@ class TfrmRadical : public TKVForm, public IProgramForm, public IBrokerForm, pub
   pellor::Variant LookupResult() const override { return lookupResult_; }
 
   // ---- IDataForm (the parts the root answers) ----
+  // The data modules read the same start data the host set.
+  pellor::Variant StartData() const override { return startData_; }
   TRecordState RecordState() const override { return recordState_; }
   bool CheckRequiredFields() override { return true; }
   void RecordChanged() override {}
@@ -183,8 +173,6 @@ class TfrmRadical : public TKVForm, public IProgramForm, public IBrokerForm, pub
 
   TRecordState recordState_ = TRecordState::kBrowse;
   TPermissionSet permissions_;
-  pellor::Variant returnValue_;
-  int32_t resultCode_ = 0;
   bool closeOnPaint_ = false;
   TLookupPhase lookupPhase_ = TLookupPhase::kNone;
 
@@ -197,12 +185,7 @@ class TfrmRadical : public TKVForm, public IProgramForm, public IBrokerForm, pub
   std::string groupList_;
   std::string extraPermissions_;
   std::string moduleFileName_;
-  std::string startText_;
-  pellor::Variant startTextExtra_;
-  pellor::Variant startData_;
   pellor::Variant startExtra_;
-  uint8_t startMode_ = 0;
-  uint16_t hostCommandMask_ = kCommandsAll;
   std::string programAlias_;
   pellor::Variant workCenter_;
   pellor::Variant lookupOpenParam_;

@@ -25,7 +25,7 @@ struct FormProbe {
   bool startResult = true;
 };
 
-class TTestForm : public IProgramForm {
+class TTestForm : public TProgramFormState {
  public:
   // The form class as the registration holds it; the new form reports to
   // `CurrentProbe`.
@@ -33,19 +33,7 @@ class TTestForm : public IProgramForm {
   static FormProbe* CurrentProbe;
 
   bool Start(const pellor::Variant& params) override;
-  std::string StartText() const override { return startText_; }
-  void SetStartText(const std::string& text) override { startText_ = text; }
-  pellor::Variant StartTextExtra() const override { return startTextExtra_; }
-  void SetStartTextExtra(const pellor::Variant& value) override { startTextExtra_ = value; }
-  pellor::Variant StartData() const override { return startData_; }
-  void SetStartData(const pellor::Variant& value) override { startData_ = value; }
-  uint8_t StartMode() const override { return startMode_; }
-  void SetStartMode(uint8_t mode) override { startMode_ = mode; }
-  uint16_t HostCommandMask() const override { return hostCommandMask_; }
-  void SetHostCommandMask(uint16_t mask) override { hostCommandMask_ = mask; }
   void RefreshCommandStates() override { ++probe_->refreshes; }
-  pellor::Variant ReturnValue() const override { return returnValue_; }
-  int32_t ResultCode() const override { return resultCode_; }
   void SetModuleFileName(const std::string& fileName) override { moduleFileName_ = fileName; }
   std::string HostText() const override { return hostText_; }
   void SetWorkCenter(const pellor::Variant& workCenter) override { workCenter_ = workCenter; }
@@ -87,13 +75,6 @@ class TTestForm : public IProgramForm {
   ~TTestForm() override;
 
   FormProbe* probe_;
-  std::string startText_;
-  pellor::Variant startTextExtra_;
-  pellor::Variant startData_;
-  uint8_t startMode_ = 0;
-  uint16_t hostCommandMask_ = kCommandsAll;
-  pellor::Variant returnValue_;
-  int32_t resultCode_ = 0;
   std::string moduleFileName_;
   std::string hostText_;
   pellor::Variant workCenter_;
