@@ -53,14 +53,6 @@ class TTestProgramForm : public pellor::TForm, public pevf::TProgramFormState {
   bool ModalWindowIs(std::string_view key) const override { return TForm::ModalWindowIs(key); }
   bool ConfirmModalEnd() override { return TForm::ConfirmModalEnd(); }
 
-  pevf::TFormNotifyEvent OnShow() const override { return onShow_; }
-  void SetOnShow(pevf::TFormNotifyEvent handler) override { onShow_ = std::move(handler); }
-  pevf::TFormNotifyEvent OnHide() const override { return onHide_; }
-  void SetOnHide(pevf::TFormNotifyEvent handler) override { onHide_ = std::move(handler); }
-  pevf::TFormCloseEvent OnClose() const override { return onClose_; }
-  void SetOnClose(pevf::TFormCloseEvent handler) override { onClose_ = std::move(handler); }
-  pevf::TFormNotifyEvent OnDestroy() const override { return onDestroy_; }
-  void SetOnDestroy(pevf::TFormNotifyEvent handler) override { onDestroy_ = std::move(handler); }
 
  protected:
   // What the form does as it shows, before the program's show handler runs.
@@ -74,10 +66,6 @@ class TTestProgramForm : public pellor::TForm, public pevf::TProgramFormState {
   pellor::Variant workCenter_;
   pevf::TProgramInfo info_;
   bool destroying_ = false;
-  pevf::TFormNotifyEvent onShow_;
-  pevf::TFormNotifyEvent onHide_;
-  pevf::TFormCloseEvent onClose_;
-  pevf::TFormNotifyEvent onDestroy_;
 };
 
 // The lines as the interface shows them, each turned from UTF-8 into the

@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "platform/rtl/variant.h"
 #include "platform/ui/platform.h"
@@ -127,7 +128,8 @@ class IProgramForm : public pellor::IModalWindow {
   ~IProgramForm() override = default;
 };
 
-// What every program form keeps of its start, as the host sets and reads it;
+// What every program form keeps of its start and its event handlers, as the
+// host sets and reads them;
 // a form derives from this instead of from IProgramForm directly.
 class TProgramFormState : public IProgramForm {
  public:
@@ -143,6 +145,14 @@ class TProgramFormState : public IProgramForm {
   void SetHostCommandMask(uint16_t mask) override { hostCommandMask_ = mask; }
   pellor::Variant ReturnValue() const override { return returnValue_; }
   int32_t ResultCode() const override { return resultCode_; }
+  TFormNotifyEvent OnShow() const override { return onShow_; }
+  void SetOnShow(TFormNotifyEvent handler) override { onShow_ = std::move(handler); }
+  TFormNotifyEvent OnHide() const override { return onHide_; }
+  void SetOnHide(TFormNotifyEvent handler) override { onHide_ = std::move(handler); }
+  TFormCloseEvent OnClose() const override { return onClose_; }
+  void SetOnClose(TFormCloseEvent handler) override { onClose_ = std::move(handler); }
+  TFormNotifyEvent OnDestroy() const override { return onDestroy_; }
+  void SetOnDestroy(TFormNotifyEvent handler) override { onDestroy_ = std::move(handler); }
 
  protected:
   ~TProgramFormState() override = default;
@@ -154,6 +164,10 @@ class TProgramFormState : public IProgramForm {
   uint16_t hostCommandMask_ = kCommandsAll;
   pellor::Variant returnValue_;
   int32_t resultCode_ = 0;
+  TFormNotifyEvent onShow_;
+  TFormNotifyEvent onHide_;
+  TFormCloseEvent onClose_;
+  TFormNotifyEvent onDestroy_;
 };
 
 // The registered form class: creates a new form without an owner. The form's

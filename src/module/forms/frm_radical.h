@@ -115,14 +115,6 @@ class TfrmRadical : public TKVForm, public TProgramFormState, public IBrokerForm
   std::string ModalWindowName() const override { return TForm::ModalWindowName(); }
   bool ModalWindowIs(std::string_view key) const override { return TForm::ModalWindowIs(key); }
   bool ConfirmModalEnd() override { return TForm::ConfirmModalEnd(); }
-  TFormNotifyEvent OnShow() const override { return onShow_; }
-  void SetOnShow(TFormNotifyEvent handler) override { onShow_ = std::move(handler); }
-  TFormNotifyEvent OnHide() const override { return onHide_; }
-  void SetOnHide(TFormNotifyEvent handler) override { onHide_ = std::move(handler); }
-  TFormCloseEvent OnClose() const override { return onClose_; }
-  void SetOnClose(TFormCloseEvent handler) override { onClose_ = std::move(handler); }
-  TFormNotifyEvent OnDestroy() const override { return onDestroy_; }
-  void SetOnDestroy(TFormNotifyEvent handler) override { onDestroy_ = std::move(handler); }
 
   // ---- IBrokerForm ----
   std::string Caption() const override { return TForm::Caption(); }
@@ -191,10 +183,6 @@ class TfrmRadical : public TKVForm, public TProgramFormState, public IBrokerForm
   pellor::Variant lookupOpenParam_;
   pellor::Variant lookupResult_;
   bool destroying_ = false;
-  TFormNotifyEvent onShow_;
-  TFormNotifyEvent onHide_;
-  TFormCloseEvent onClose_;
-  TFormNotifyEvent onDestroy_;
 };
 
 }  // namespace pevf

@@ -52,14 +52,6 @@ class TTestForm : public TProgramFormState {
   void SetModalResult(int result) override { modalResult_ = result; }
   std::string ModalWindowName() const override { return "TTestForm"; }
 
-  TFormNotifyEvent OnShow() const override { return onShow_; }
-  void SetOnShow(TFormNotifyEvent handler) override { onShow_ = std::move(handler); }
-  TFormNotifyEvent OnHide() const override { return onHide_; }
-  void SetOnHide(TFormNotifyEvent handler) override { onHide_ = std::move(handler); }
-  TFormCloseEvent OnClose() const override { return onClose_; }
-  void SetOnClose(TFormCloseEvent handler) override { onClose_ = std::move(handler); }
-  TFormNotifyEvent OnDestroy() const override { return onDestroy_; }
-  void SetOnDestroy(TFormNotifyEvent handler) override { onDestroy_ = std::move(handler); }
 
   // What tests read and set directly.
   const std::string& ModuleFileName() const { return moduleFileName_; }
@@ -85,10 +77,6 @@ class TTestForm : public TProgramFormState {
   bool modalShowing_ = false;
   int modalResult_ = 0;
   bool destroying_ = false;
-  TFormNotifyEvent onShow_;
-  TFormNotifyEvent onHide_;
-  TFormCloseEvent onClose_;
-  TFormNotifyEvent onDestroy_;
 };
 
 }  // namespace pevf::test
