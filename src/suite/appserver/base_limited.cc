@@ -23,10 +23,18 @@ constexpr char kMethod[] = "GetBaseLimitedRecs";
 }  // namespace
 
 UserRights ReadUserRights(AppSession& session) {
+  // The version comes first: a commit between it and the read can only make
+  // the kept rights newer than their version says, never older.
+  const std::optional<int64_t> version = session.writer->DataVersion();
+  const std::optional<AppSession::KeptRights>& kept = session.keptRights;
+  if (version && kept && kept->dataVersion == *version && kept->company == session.company &&
+      kept->userId == session.userId && kept->programId == session.programId) {
+    return kept->rights;
+  }
   // The rights come from the user's own row, else from his groups' rows with
-  // the primary group first, then by group ID. Read on every opening, so in
-  // one statement of key look-ups; the winner is picked here, since an ORDER
-  // BY over the union would build a temporary table for a handful of rows.
+  // the primary group first, then by group ID. In one statement of key
+  // look-ups; the winner is picked here, since an ORDER BY over the union
+  // would build a temporary table for a handful of rows.
   auto rows = session.writer->Query(
       "SELECT 0, '', MF004, MF005, MF006 FROM ADMMF "
       "WHERE COMPANY = ? AND MF001 = ? AND MF002 = 'U' AND MF003 = ? "
@@ -44,6 +52,11 @@ UserRights ReadUserRights(AppSession& session) {
     bestRank = std::move(rank);
     best = UserRights{pellor::VarToStr(rows->Value(2)), pellor::VarToStr(rows->Value(3)),
                       pellor::VarToStr(rows->Value(4))};
+  }
+  if (version) {
+    session.keptRights = AppSession::KeptRights{*version, session.company, session.userId, session.programId, best};
+  } else {
+    session.keptRights.reset();
   }
   return best;
 }

@@ -18,22 +18,9 @@
 
 namespace suite {
 
-// The user's rights row for the connected program, as SvrData hands it out:
-// the user's own, else that of the first of his groups (the primary one
-// first); all empty when there is none.
-struct UserRights {
-  std::string power;        // POWER_DATA
-  std::string extra;        // EX_POWER
-  std::string baseLimited;  // "Y": the base data are limited
-
-  // Characters of POWER_DATA's fourth item (from 1) that grant what the
-  // server enforces itself.
-  static constexpr int kModify = 2;
-  static constexpr int kDelete = 3;
-  static constexpr int kAdd = 9;
-  // True when that character is "Y".
-  bool Allows(int character) const;
-};
+// The user's rights (session.h), read afresh unless nobody committed to the
+// database since they were last read for the same user, company and
+// program.
 UserRights ReadUserRights(AppSession& session);
 
 // The condition of the rows of `table` the user may work on (UTF-8, the

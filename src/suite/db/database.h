@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -94,6 +95,13 @@ class Connection {
   // user's rights, settings, savepoints), so a backend may keep what it
   // prepared for the next run of the same text; this one prepares anew.
   virtual std::unique_ptr<Statement> PrepareReused(std::string_view sql) { return Prepare(sql); }
+
+  // A number that changes whenever another connection commits to the
+  // database, so that what this connection read may be kept for as long as
+  // it stays the same. It does not change for this connection's own
+  // commits: only what this connection never writes may be kept on it.
+  // None when the backend cannot tell; then nothing read may be kept.
+  virtual std::optional<int64_t> DataVersion() { return std::nullopt; }
 
   // Transactions do not nest. `BeginWrite` takes the write lock at once
   // (SQLite: BEGIN IMMEDIATE), so that a transaction that reads before it

@@ -169,6 +169,7 @@ SqliteConnection::SqliteConnection(const std::string& path, bool readOnly) : pat
 }
 
 SqliteConnection::~SqliteConnection() {
+  dataVersion_.reset();
   reused_.clear();
   sqlite3_close_v2(db_);
 }
@@ -223,6 +224,16 @@ std::unique_ptr<Statement> SqliteConnection::PrepareReused(std::string_view sql)
     reused_.emplace_front(std::string(sql), stmt);
   }
   return std::make_unique<SqliteStatement>(*this, std::move(stmt));
+}
+
+std::optional<int64_t> SqliteConnection::DataVersion() {
+  if (!dataVersion_) dataVersion_ = PrepareText("PRAGMA data_version");
+  sqlite3_stmt* stmt = dataVersion_.get();
+  const int rc = sqlite3_step(stmt);
+  const int64_t version = rc == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : 0;
+  sqlite3_reset(stmt);
+  if (rc != SQLITE_ROW) Fail("PRAGMA data_version");
+  return version;
 }
 
 void SqliteConnection::BeginWrite() { Execute("BEGIN IMMEDIATE"); }

@@ -31,6 +31,8 @@ class SqliteConnection : public Connection {
   void Commit() override;
   void Rollback() override;
   bool InTransaction() const override;
+  // PRAGMA data_version.
+  std::optional<int64_t> DataVersion() override;
 
   sqlite3* Handle() const { return db_; }
   const std::string& Path() const { return path_; }
@@ -44,6 +46,7 @@ class SqliteConnection : public Connection {
 
   sqlite3* db_ = nullptr;
   std::string path_;
+  std::shared_ptr<sqlite3_stmt> dataVersion_;  // prepared on first use
   // Most recently used first.
   std::list<std::pair<std::string, std::shared_ptr<sqlite3_stmt>>> reused_;
 };

@@ -414,6 +414,43 @@ TEST_P(AppServerTest, AppliesKeepTheUsersRightsAndBaseDataLimit) {
   EXPECT_EQ(read.packet.rows.Count(), 1);
 }
 
+// Rights an administrator changes while a client works hold from the
+// client's next call on, for saves and for what SvrData hands out, though
+// the server keeps the rights it read between calls.
+TEST_P(AppServerTest, RightsChangedMeanwhileHoldFromTheNextCall) {
+  Variant server = NewServer("ZHANGWEI");
+  auto insert = [&](const char* number) {
+    pellor::Delta delta;
+    delta.fieldNames = {"MF001", "MF004", "MF002"};
+    pellor::DeltaChange change;
+    change.kind = pellor::ukInsert;
+    change.rowId = 1;
+    change.values = {Variant(number), Variant("1"), Variant("new")};
+    delta.changes.push_back(change);
+    pellor::ApplyResult result = pellor::ApplyResultFromVariant(DispatchCall(
+        server, pellor::kAsApplyUpdates, {Variant("pvdMain"), pellor::DeltaToVariant(delta), Variant(-1)}));
+    return result.errors.empty() ? std::string() : result.errors[0].message;
+  };
+  auto setHrPower = [&](const char* power) {
+    writer_->Execute("UPDATE ADMMF SET MF004 = ? WHERE COMPANY = ? AND MF001 = 'HR' AND MF002 = 'G' AND MF003 = 'PEVF07'",
+                     {Variant(power), Variant(kCompanyA)});
+  };
+  const char* mayAdd = "PEVF07,Y,Y,YYNYYYYYYNNN,YYNNYYN,NNNNNNN";
+  const char* mayNotAdd = "PEVF07,Y,Y,YYNYYYYYNNNN,YYNNYYN,NNNNNNN";
+  auto power = [&] { return server.IsEmpty() ? std::string() : DispatchCall(server, "SvrData").AsString(); };
+
+  setHrPower(mayAdd);
+  EXPECT_EQ(insert("N05"), "");
+  EXPECT_NE(power().find(std::string("POWER_DATA=") + mayAdd), std::string::npos);
+  setHrPower(mayNotAdd);
+  EXPECT_EQ(insert("N06"), "You have no right to add records in this program");
+  EXPECT_NE(power().find(std::string("POWER_DATA=") + mayNotAdd), std::string::npos);
+  setHrPower(mayAdd);
+  EXPECT_EQ(insert("N07"), "");
+  EXPECT_TRUE(Stored("MF002", kCompanyA, "N06", "1").IsBlank());
+  EXPECT_EQ(Stored("MF002", kCompanyA, "N07", "1").AsString(), "new");
+}
+
 TEST_P(AppServerTest, InsertsAreCheckedForKeysAndCompany) {
   Variant server = NewServer("WANGQIANG", kCompanyB);
   Client client(server);
