@@ -66,7 +66,9 @@ struct Fixture {
   std::unique_ptr<suite::db::Connection> direct;
   std::unique_ptr<suite::db::Statement> insert;
   long nextKey = 0;
+  // The texts as the client holds them, in its code page.
   const std::string name936 = pellor::Cp936("评价因素");
+  const std::string remark936 = pellor::Cp936("满分100分");
 
   explicit Fixture(suite::db::Backend backend) {
     char pattern[] = "/tmp/pellor-save-bench.XXXXXX";
@@ -150,7 +152,7 @@ void ApplyThroughProvider(benchmark::State& state, suite::db::Backend backend) {
       change.kind = pellor::ukInsert;
       change.rowId = i + 1;
       change.values = {Variant(KeyOf(f.nextKey++)), Variant(f.name936), Variant("1"), Variant(60.0),
-                       Variant(pellor::Cp936("满分100分"))};
+                       Variant(f.remark936)};
     }
     Variant answer = pellor::DispatchCall(f.server, pellor::kAsApplyUpdates,
                                           {Variant("pvdMain"), pellor::DeltaToVariant(delta), Variant(0)});

@@ -1,6 +1,7 @@
 #include "platform/db/provider.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 #include "platform/rtl/codepage.h"
@@ -17,50 +18,53 @@ constexpr int64_t kMaxFieldSize = 1 << 30;
 
 [[noreturn]] void Malformed(const std::string& what) { throw EDatabaseError("Malformed provider data: " + what); }
 
-const Variant& Element(const Variant& array, int index, const std::string& what) {
-  if (!array.IsArray() || array.Dims() != 1) Malformed(what + " is not a one-dimensional array");
-  if (index > array.HighBound(1)) Malformed(what + " has too few elements");
+// The checks below name what they read as `what` followed by `part`; the
+// name is put together only for the message, since a packet's field
+// definitions are read on every opening and a delta's changes by the hundred.
+std::string Named(std::string_view what, std::string_view part) { return std::string(what) + std::string(part); }
+
+const Variant& Element(const Variant& array, int index, std::string_view what) {
+  if (!array.IsArray() || array.Dims() != 1) Malformed(Named(what, " is not a one-dimensional array"));
+  if (index > array.HighBound(1)) Malformed(Named(what, " has too few elements"));
   return array[index];
 }
 
-void CheckArray(const Variant& v, const std::string& what) {
-  if (!v.IsArray() || v.Dims() != 1) Malformed(what + " is not a one-dimensional array");
+void CheckArray(const Variant& v, std::string_view what, std::string_view part = {}) {
+  if (!v.IsArray() || v.Dims() != 1) Malformed(Named(what, part) + " is not a one-dimensional array");
 }
 
-// The checks below name what they read as `what` followed by `part`; the
-// name is put together only for the message, since a packet's field
-// definitions are read on every opening.
 int64_t IntegerOf(const Variant& v, std::string_view what, std::string_view part = {}) {
   if (v.Type() == VarType::kInteger) return v.AsInt64();
   if (v.Type() == VarType::kFloat) {
     double d = v.AsFloat();
     if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 9.0e15) return static_cast<int64_t>(d);
   }
-  Malformed(std::string(what) + std::string(part) + " is not an integer");
+  Malformed(Named(what, part) + " is not an integer");
 }
 
 bool BooleanOf(const Variant& v, std::string_view what, std::string_view part = {}) {
   if (v.Type() == VarType::kBoolean) return v.AsBoolean();
   if (v.Type() == VarType::kInteger) return v.AsInt64() != 0;
   if (v.IsEmpty()) return false;
-  Malformed(std::string(what) + std::string(part) + " is not a boolean");
+  Malformed(Named(what, part) + " is not a boolean");
 }
 
 std::string TextOf(const Variant& v, std::string_view what, std::string_view part = {}) {
   if (v.Type() == VarType::kString) return v.RawString();
   if (v.Type() == VarType::kWideString) return v.AsString();
   if (v.IsEmpty()) return "";
-  Malformed(std::string(what) + std::string(part) + " is not a text");
+  Malformed(Named(what, part) + " is not a text");
 }
 
-std::vector<Variant> ValuesOf(const Variant& v, size_t expected, const std::string& what) {
+std::vector<Variant> ValuesOf(const Variant& v, size_t expected, std::string_view what, std::string_view part) {
   if (v.IsEmpty()) {
     if (expected == 0) return {};
-    Malformed(what + " is missing");
+    Malformed(Named(what, part) + " is missing");
   }
-  CheckArray(v, what);
+  CheckArray(v, what, part);
   if (static_cast<size_t>(v.Count()) != expected) {
-    Malformed(what + " has " + IntToStr(v.Count()) + " values for " + IntToStr(static_cast<int64_t>(expected)) + " fields");
+    Malformed(Named(what, part) + " has " + IntToStr(v.Count()) + " values for " +
+              IntToStr(static_cast<int64_t>(expected)) + " fields");
   }
   return v.Elements();
 }
@@ -195,34 +199,39 @@ Delta DeltaFromVariant(const Variant& value) {
   const Variant& changes = Element(value, 1, "delta");
   CheckArray(changes, "delta changes");
   size_t n = delta.fieldNames.size();
+  delta.changes.reserve(static_cast<size_t>(changes.Count()));
   for (int i = 0; i < changes.Count(); ++i) {
-    std::string what = "delta change " + IntToStr(i);
+    // "delta change N", written without an allocation.
+    char buffer[32] = "delta change ";
+    constexpr size_t kHead = sizeof "delta change " - 1;
+    const size_t length = static_cast<size_t>(std::to_chars(buffer + kHead, buffer + sizeof buffer, i).ptr - buffer);
+    const std::string_view what(buffer, length);
     const Variant& item = changes[i];
     DeltaChange c;
-    int64_t kind = IntegerOf(Element(item, 0, what), what + " kind");
-    c.rowId = IntegerOf(Element(item, 1, what), what + " row id");
+    int64_t kind = IntegerOf(Element(item, 0, what), what, " kind");
+    c.rowId = IntegerOf(Element(item, 1, what), what, " row id");
     const Variant& originals = Element(item, 2, what);
     const Variant& values = Element(item, 3, what);
     const Variant& changed = Element(item, 4, what);
     switch (kind) {
       case kDeltaInsert:
         c.kind = ukInsert;
-        c.values = ValuesOf(values, n, what + " values");
+        c.values = ValuesOf(values, n, what, " values");
         break;
       case kDeltaModify: {
         c.kind = ukModify;
-        c.originals = ValuesOf(originals, n, what + " original values");
-        c.values = ValuesOf(values, n, what + " values");
-        for (const Variant& flag : ValuesOf(changed, n, what + " changed flags")) {
-          c.changed.push_back(BooleanOf(flag, what + " changed flag"));
+        c.originals = ValuesOf(originals, n, what, " original values");
+        c.values = ValuesOf(values, n, what, " values");
+        for (const Variant& flag : ValuesOf(changed, n, what, " changed flags")) {
+          c.changed.push_back(BooleanOf(flag, what, " changed flag"));
         }
         break;
       }
       case kDeltaDelete:
         c.kind = ukDelete;
-        c.originals = ValuesOf(originals, n, what + " original values");
+        c.originals = ValuesOf(originals, n, what, " original values");
         break;
-      default: Malformed(what + " has the unknown kind " + IntToStr(kind));
+      default: Malformed(Named(what, " has the unknown kind ") + IntToStr(kind));
     }
     delta.changes.push_back(std::move(c));
   }

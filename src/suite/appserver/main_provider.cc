@@ -73,7 +73,8 @@ std::string ColumnList(const db::TableDef& def) {
 // Applies the rows of one delta to the main table on the trusted
 // connection, one kind of change per step. Every row is addressed by the
 // session's company and its key; a step raises ERowRefused for a row it
-// refuses, which the caller's savepoint then takes back.
+// refuses, which the caller then takes back (its transaction or the row's
+// savepoint).
 class DeltaWriter {
  public:
   // `key`, `flag` and `companyColumn` are column indices of `def` (-1: none).
@@ -162,8 +163,8 @@ class DeltaWriter {
   }
 
   // A limited user works only on rows that meet his limit: the row he read
-  // and the row he leaves behind. Checked on the writer, inside the row's
-  // savepoint, so a refused row takes back what it wrote.
+  // and the row he leaves behind. Checked on the writer after the row is
+  // written, so a refused row takes back what it wrote.
   void CheckLimit(const std::vector<Variant>& key) const {
     if (rights_.limit.empty()) return;
     auto cursor = Query("SELECT 1 FROM " + def_.name + " WHERE " + keyWhere_ + " AND (" + rights_.limit + ")", key);
@@ -182,12 +183,18 @@ class DeltaWriter {
   void Insert(const pellor::DeltaChange& change) {
     CheckCompany(change.values);
     std::vector<Variant> key = KeyOf(change.values);
-    std::vector<Variant> params{Variant(company_)};
+    std::vector<Variant> params;
     std::vector<size_t> given;  // the delta positions written
+    params.reserve(map_.size() + 1);
+    given.reserve(map_.size());
+    params.push_back(key.front());
     for (size_t j = 0; j < map_.size() && j < change.values.size(); ++j) {
       const db::ColumnDef& column = def_.columns[map_[j]];
       if (map_[j] == companyColumn_) continue;
-      Variant v = ToDatabase(change.values[j], column, codePage_);
+      // A key field was converted for the key already.
+      const auto isKey = std::find(key_.begin(), key_.end(), map_[j]);
+      Variant v = isKey != key_.end() ? key[1 + (isKey - key_.begin())]
+                                      : ToDatabase(change.values[j], column, codePage_);
       if (v.IsNull() && column.notNull) {
         if (!column.defaultSql.empty()) continue;
         throw pellor::ERowRefused(pellor::kApplyErrorInvalid, "The field " + column.name + " needs a value");
@@ -304,7 +311,9 @@ class DeltaWriter {
   // The key values (COMPANY first, in database form) of a delta value list;
   // an empty key field refuses the row.
   std::vector<Variant> KeyOf(const std::vector<Variant>& values) const {
-    std::vector<Variant> key{Variant(company_)};
+    std::vector<Variant> key;
+    key.reserve(key_.size() + 1);
+    key.emplace_back(company_);
     for (int k : key_) {
       size_t pos = static_cast<size_t>(PositionOf(k));
       Variant v = pos < values.size() ? ToDatabase(values[pos], def_.columns[k], codePage_) : Variant::Null();
@@ -409,16 +418,12 @@ void TakeBack(db::Connection& writer, const std::string& savepoint) {
   writer.Execute("RELEASE SAVEPOINT " + savepoint);
 }
 
-// Every row of the delta under one savepoint, which is all a delta without
-// a refusal needs; the transaction's end releases it. False at the first
-// refused row, with nothing of the delta left written.
-bool ApplyAllOrNone(DeltaWriter& rows, db::Connection& writer, const pellor::Delta& delta) {
-  writer.Execute("SAVEPOINT pellor_rows");
+// Every row of the delta, with nothing around the rows but the transaction,
+// which is all a delta without a refusal needs. False at the first refused
+// row; the caller then rolls the transaction back.
+bool ApplyAllOrNone(DeltaWriter& rows, const pellor::Delta& delta) {
   for (const pellor::DeltaChange& change : delta.changes) {
-    if (TryChange(rows, change)) {
-      TakeBack(writer, "pellor_rows");
-      return false;
-    }
+    if (TryChange(rows, change)) return false;
   }
   return true;
 }
@@ -439,25 +444,36 @@ void ApplyRowByRow(DeltaWriter& rows, db::Connection& writer, const pellor::Delt
   }
 }
 
-// One attempt at a delta, in one transaction. The rows are written under
-// one savepoint first; only a delta with a refused row is taken back and
-// written again row by row, each row in its own savepoint, which gives
-// every refusal its reason and keeps the rows maxErrors lets stay.
-// `readRights` runs first inside the transaction: the rights hold as of the
-// write, and their read costs no transaction of its own.
+// One attempt at a delta. The rows are written in one transaction first,
+// without a savepoint: each savepoint is a round trip to PostgreSQL, and
+// nearly every delta passes. Only a delta with a refused row is rolled back
+// and written again in a new transaction, row by row, each row in its own
+// savepoint, which gives every refusal its reason and keeps the rows
+// maxErrors lets stay. `readRights` runs first inside each transaction: the
+// rights hold as of the write, and their read costs no transaction of its
+// own.
 pellor::ApplyResult ApplyOnce(DeltaWriter& rows, db::Connection& writer, const pellor::Delta& delta,
                               int maxErrors, const std::function<void()>& readRights) {
   pellor::ApplyResult result;
-  db::WriteTransaction transaction(writer);
-  readRights();
   try {
+    {
+      db::WriteTransaction transaction(writer);
+      readRights();
+      rows.LockRows(delta.changes);
+      if (ApplyAllOrNone(rows, delta)) {
+        transaction.Commit();
+        return result;
+      }
+    }  // rolled back
+    db::WriteTransaction transaction(writer);
+    readRights();
     rows.LockRows(delta.changes);
-    if (!ApplyAllOrNone(rows, writer, delta)) ApplyRowByRow(rows, writer, delta, maxErrors, result);
+    ApplyRowByRow(rows, writer, delta, maxErrors, result);
+    result.errorCount = static_cast<int>(result.errors.size());
+    if (result.committed) transaction.Commit();  // otherwise the destructor rolls back
   } catch (const TransactionBrokenOff&) {
-    throw db::ETransactionConflict("broken off");  // the destructor rolls back
+    throw db::ETransactionConflict("broken off");  // the transaction's destructor rolled back
   }
-  result.errorCount = static_cast<int>(result.errors.size());
-  if (result.committed) transaction.Commit();  // otherwise the destructor rolls back
   return result;
 }
 

@@ -76,16 +76,22 @@ TEST(ProviderShapes, HostileInputIsRefusedWithAReason) {
   Variant names = Variant::ArrayOf({Variant("A"), Variant("B")});
   auto delta = [&](Variant change) { return Variant::ArrayOf({names, Variant::ArrayOf({change})}); };
   ExpectMalformed([&] { DeltaFromVariant(delta(Variant::ArrayOf({Variant(9), Variant(1), Variant(), Variant(), Variant()}))); },
-                  "unknown kind 9");
+                  "delta change 0 has the unknown kind 9");
   ExpectMalformed(
       [&] {
         DeltaFromVariant(delta(Variant::ArrayOf({Variant(kDeltaInsert), Variant(1), Variant(),
                                                  Variant::ArrayOf({Variant(1)}), Variant()})));
       },
-      "has 1 values for 2 fields");
+      "delta change 0 values has 1 values for 2 fields");
   ExpectMalformed(
       [&] { DeltaFromVariant(delta(Variant::ArrayOf({Variant(kDeltaDelete), Variant(1), Variant()}))); },
-      "too few elements");
+      "delta change 0 has too few elements");
+  // The message names the change by its position among many.
+  std::vector<Variant> changes(12, Variant::ArrayOf({Variant(kDeltaInsert), Variant(1), Variant(),
+                                                     Variant::ArrayOf({Variant("a"), Variant("b")}), Variant()}));
+  changes.push_back(Variant::ArrayOf({Variant(kDeltaInsert), Variant("x"), Variant(), Variant(), Variant()}));
+  ExpectMalformed([&] { DeltaFromVariant(Variant::ArrayOf({names, Variant::ArrayOf(changes)})); },
+                  "delta change 12 row id is not an integer");
   ExpectMalformed([] { ApplyResultFromVariant(Variant::ArrayOf({Variant(-1), Variant::Array(-1), Variant(true)})); },
                   "error count -1");
   ExpectMalformed([] { PacketFromVariant(Variant::ArrayOf({Variant(5), Variant(true)})); }, "packet rows");
