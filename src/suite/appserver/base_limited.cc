@@ -1,5 +1,6 @@
 #include "suite/appserver/base_limited.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -22,28 +23,36 @@ constexpr char kMethod[] = "GetBaseLimitedRecs";
 
 }  // namespace
 
-UserRights ReadUserRights(AppSession& session) {
-  // The version comes first: a commit between it and the read can only make
-  // the kept rights newer than their version says, never older.
-  const std::optional<int64_t> version = session.writer->DataVersion();
-  const std::optional<AppSession::KeptRights>& kept = session.keptRights;
-  if (version && kept && kept->dataVersion == *version && kept->company == session.company &&
-      kept->userId == session.userId && kept->programId == session.programId) {
-    return kept->rights;
+UserRights ReadUserRights(AppSession& session, bool beginWrite) {
+  db::Connection& writer = *session.writer;
+  std::optional<int64_t> version;
+  if (writer.HasDataVersion()) {
+    // Inside the transaction, or a commit could slip in between. The
+    // version comes before the read: a commit between them can only make
+    // the kept rights newer than their version says, never older.
+    if (beginWrite) writer.BeginWrite();
+    beginWrite = false;
+    version = writer.DataVersion();
+    const std::optional<AppSession::KeptRights>& kept = session.keptRights;
+    if (kept && kept->dataVersion == *version && kept->company == session.company &&
+        kept->userId == session.userId && kept->programId == session.programId) {
+      return kept->rights;
+    }
   }
   // The rights come from the user's own row, else from his groups' rows with
   // the primary group first, then by group ID. In one statement of key
   // look-ups; the winner is picked here, since an ORDER BY over the union
   // would build a temporary table for a handful of rows.
-  auto rows = session.writer->Query(
+  std::unique_ptr<db::Statement> statement = writer.PrepareReused(
       "SELECT 0, '', MF004, MF005, MF006 FROM ADMMF "
       "WHERE COMPANY = ? AND MF001 = ? AND MF002 = 'U' AND MF003 = ? "
       "UNION ALL "
       "SELECT CASE WHEN G.MD003 = 'Y' THEN 1 ELSE 2 END, G.MD002, A.MF004, A.MF005, A.MF006 "
       "FROM QRNMD G JOIN ADMMF A ON A.COMPANY = ? AND A.MF001 = G.MD002 AND A.MF002 = 'G' AND A.MF003 = ? "
-      "WHERE G.MD001 = ?",
-      {Variant(session.company), Variant(session.userId), Variant(session.programId), Variant(session.company),
-       Variant(session.programId), Variant(session.userId)});
+      "WHERE G.MD001 = ?");
+  statement->BindAll({Variant(session.company), Variant(session.userId), Variant(session.programId),
+                      Variant(session.company), Variant(session.programId), Variant(session.userId)});
+  std::unique_ptr<db::Cursor> rows = beginWrite ? writer.BeginWriteWith(*statement) : statement->Query();
   UserRights best;
   std::pair<int64_t, std::string> bestRank{INT64_MAX, std::string()};
   while (rows->Next()) {
@@ -62,8 +71,15 @@ UserRights ReadUserRights(AppSession& session) {
 }
 
 bool UserRights::Allows(int character) const {
-  std::vector<std::string> items = pellor::SplitString(power, ",");
-  return items.size() > 3 && static_cast<int>(items[3].size()) >= character && items[3][character - 1] == 'Y';
+  // The fourth item of the comma-separated list, found in place.
+  size_t start = 0;
+  for (int item = 0; item < 3; ++item) {
+    start = power.find(',', start);
+    if (start == std::string::npos) return false;
+    ++start;
+  }
+  const size_t end = std::min(power.find(',', start), power.size());
+  return end - start >= static_cast<size_t>(character) && power[start + character - 1] == 'Y';
 }
 
 std::string LimitCondition(AppSession& session, const std::string& table) {

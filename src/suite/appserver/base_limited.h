@@ -20,8 +20,10 @@ namespace suite {
 
 // The user's rights (session.h), read afresh unless nobody committed to the
 // database since they were last read for the same user, company and
-// program.
-UserRights ReadUserRights(AppSession& session);
+// program. With `beginWrite` the writer's write transaction begins first,
+// and they hold as of the write; PostgreSQL gets the BEGIN and the read in
+// one round trip.
+UserRights ReadUserRights(AppSession& session, bool beginWrite = false);
 
 // The condition of the rows of `table` the user may work on (UTF-8, the
 // suite's dialect, not yet rewritten); empty when the user is not limited.

@@ -45,6 +45,11 @@ void Connection::ExecuteScript(std::string_view script) {
   for (const std::string& statement : SplitStatements(script)) Execute(statement);
 }
 
+std::unique_ptr<Cursor> Connection::BeginWriteWith(Statement& first) {
+  BeginWrite();
+  return first.Query();
+}
+
 WriteTransaction::WriteTransaction(Connection& connection) : connection_(connection) {
   connection_.BeginWrite();
 }

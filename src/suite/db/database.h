@@ -102,11 +102,19 @@ class Connection {
   // commits: only what this connection never writes may be kept on it.
   // None when the backend cannot tell; then nothing read may be kept.
   virtual std::optional<int64_t> DataVersion() { return std::nullopt; }
+  // Whether DataVersion tells; a backend that cannot answers without
+  // touching the database.
+  virtual bool HasDataVersion() const { return false; }
 
   // Transactions do not nest. `BeginWrite` takes the write lock at once
   // (SQLite: BEGIN IMMEDIATE), so that a transaction that reads before it
   // writes cannot fail half-way for another writer.
   virtual void BeginWrite() = 0;
+  // Begins a write transaction as BeginWrite does and runs `first`, a
+  // statement of this connection with its values bound, as the
+  // transaction's first query. PostgreSQL gets both in one round trip; the
+  // others begin, then run.
+  virtual std::unique_ptr<Cursor> BeginWriteWith(Statement& first);
   virtual void Commit() = 0;
   virtual void Rollback() = 0;
   virtual bool InTransaction() const = 0;
@@ -125,6 +133,10 @@ class Connection {
 class WriteTransaction {
  public:
   explicit WriteTransaction(Connection& connection);
+  // A transaction its caller begins right after, with BeginWrite or
+  // BeginWriteWith; should that fail, there is nothing to roll back.
+  enum BegunByCaller { kBegunByCaller };
+  WriteTransaction(Connection& connection, BegunByCaller) : connection_(connection) {}
   ~WriteTransaction();
   WriteTransaction(const WriteTransaction&) = delete;
   WriteTransaction& operator=(const WriteTransaction&) = delete;

@@ -208,8 +208,12 @@ class PostgresStatement : public Statement {
     }
   }
 
-  std::unique_ptr<Cursor> Query() override {
-    ResultPtr result = Run();
+  std::unique_ptr<Cursor> Query() override { return Rows(Run()); }
+
+  // Query, after a BEGIN sent in the same round trip.
+  std::unique_ptr<Cursor> QueryAfterBegin() { return Rows(RunAfterBegin()); }
+
+  std::unique_ptr<Cursor> Rows(ResultPtr result) {
     if (PQresultStatus(result.get()) != PGRES_TUPLES_OK &&
         PQresultStatus(result.get()) != PGRES_COMMAND_OK) {
       RaiseResultError(result.get(), connection_.Handle());
@@ -245,6 +249,52 @@ class PostgresStatement : public Statement {
     std::vector<const char*> pointers(values_.size());
     for (size_t i = 0; i < values_.size(); ++i) pointers[i] = isNull_[i] ? nullptr : values_[i].c_str();
     return pointers;
+  }
+
+  // Sends BEGIN and the statement in pipeline mode, then reads both answers
+  // and the pipeline's end. A BEGIN the server refuses raises its error; the
+  // statement then was not run.
+  ResultPtr RunAfterBegin() {
+    PGconn* conn = connection_.Handle();
+    const std::string name = connection_.StatementName(sql_, static_cast<int>(values_.size()));
+    std::vector<const char*> pointers = Pointers();
+    const int count = static_cast<int>(values_.size());
+    if (!PQenterPipelineMode(conn)) RaiseResultError(nullptr, conn);
+    const bool begun = PQsendQueryParams(conn, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+    const bool queried =
+        begun && (name.empty() ? PQsendQueryParams(conn, sql_.c_str(), count, nullptr, pointers.data(), nullptr,
+                                                   nullptr, 0)
+                               : PQsendQueryPrepared(conn, name.c_str(), count, pointers.data(), nullptr, nullptr,
+                                                     0)) == 1;
+    const bool synced = begun && PQpipelineSync(conn) == 1;
+    // Each query's result is followed by a null, and the sync ends the
+    // pipeline; a broken connection answers nulls only, hence the bound.
+    std::vector<ResultPtr> results;
+    bool ended = false;
+    for (int nulls = 0; synced && !ended && nulls <= 2;) {
+      PGresult* result = PQgetResult(conn);
+      if (result == nullptr) {
+        ++nulls;
+      } else if (PQresultStatus(result) == PGRES_PIPELINE_SYNC) {
+        PQclear(result);
+        ended = true;
+      } else {
+        results.emplace_back(result, PQclear);
+      }
+    }
+    // Out of pipeline mode whatever happened, or the connection could run
+    // nothing else.
+    const bool left = PQexitPipelineMode(conn) == 1;
+    if (!queried || !ended || !left || results.size() != 2) {
+      const PGresult* failed = nullptr;
+      for (const ResultPtr& result : results) {
+        const ExecStatusType status = PQresultStatus(result.get());
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && failed == nullptr) failed = result.get();
+      }
+      RaiseResultError(failed, conn);
+    }
+    if (PQresultStatus(results[0].get()) != PGRES_COMMAND_OK) RaiseResultError(results[0].get(), conn);
+    return std::move(results[1]);
   }
 
   ResultPtr Run() {
@@ -324,9 +374,17 @@ std::string PostgresConnection::Location() const {
 }
 
 std::unique_ptr<Statement> PostgresConnection::Prepare(std::string_view sql) {
-  int count = 0;
-  std::string translated = TranslatePlaceholders(sql, &count);
-  return std::make_unique<PostgresStatement>(*this, std::move(translated), count);
+  // The texts repeat from call to call, and lexing one costs more than
+  // running it from its name.
+  std::string text(sql);
+  auto found = translations_.find(text);
+  if (found == translations_.end()) {
+    if (translations_.size() >= kKeptTranslations) translations_.clear();
+    int count = 0;
+    std::string translated = TranslatePlaceholders(sql, &count);
+    found = translations_.emplace(std::move(text), std::make_pair(std::move(translated), count)).first;
+  }
+  return std::make_unique<PostgresStatement>(*this, found->second.first, found->second.second);
 }
 
 std::string PostgresConnection::StatementName(const std::string& sql, int paramCount) {
@@ -364,6 +422,12 @@ void PostgresConnection::ReleasePending() {
 }
 
 void PostgresConnection::BeginWrite() { Execute("BEGIN"); }
+std::unique_ptr<Cursor> PostgresConnection::BeginWriteWith(Statement& first) {
+  auto* statement = dynamic_cast<PostgresStatement*>(&first);
+  if (statement == nullptr) return Connection::BeginWriteWith(first);
+  return statement->QueryAfterBegin();
+}
+
 void PostgresConnection::Commit() {
   // After a failed statement PostgreSQL answers COMMIT by rolling back and
   // reporting success; that must not pass for a commit.

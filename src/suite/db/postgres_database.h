@@ -17,6 +17,7 @@
 #include <list>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "suite/db/database.h"
@@ -31,6 +32,8 @@ class PostgresConnection : public Connection {
   Backend GetBackend() const override { return Backend::kPostgres; }
   std::unique_ptr<Statement> Prepare(std::string_view sql) override;
   void BeginWrite() override;
+  // BEGIN and `first` travel together, in pipeline mode.
+  std::unique_ptr<Cursor> BeginWriteWith(Statement& first) override;
   void Commit() override;
   void Rollback() override;
   bool InTransaction() const override;
@@ -59,6 +62,10 @@ class PostgresConnection : public Connection {
     std::list<std::string>::iterator recent;
   };
   void ReleasePending();
+
+  // Texts as given → as sent ("?" → "$n") and their placeholder count.
+  static constexpr size_t kKeptTranslations = 256;
+  std::unordered_map<std::string, std::pair<std::string, int>> translations_;
 
   PGconn* conn_ = nullptr;
   int64_t statementNames_ = 0;

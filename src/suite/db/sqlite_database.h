@@ -33,6 +33,7 @@ class SqliteConnection : public Connection {
   bool InTransaction() const override;
   // PRAGMA data_version.
   std::optional<int64_t> DataVersion() override;
+  bool HasDataVersion() const override { return true; }
 
   sqlite3* Handle() const { return db_; }
   const std::string& Path() const { return path_; }

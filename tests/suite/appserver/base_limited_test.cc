@@ -37,6 +37,28 @@ class BaseLimitedTest : public ServerTest {
   }
 };
 
+// A right is the character of POWER_DATA's fourth item; a list too short
+// for it, or an item too short, grants nothing.
+TEST(UserRightsTest, ARightIsACharacterOfTheFourthItem) {
+  const struct {
+    const char* power;
+    int character;
+    bool allowed;
+  } cases[] = {
+      {"PEVF07,Y,Y,YYNYYYYYYNNN,YYNNYYN", UserRights::kAdd, true},
+      {"PEVF07,Y,Y,YYNYYYYYYNNN,YYNNYYN", UserRights::kDelete, false},
+      {"PEVF07,Y,Y,YY", UserRights::kModify, true},
+      {"PEVF07,Y,Y,YY", UserRights::kDelete, false},
+      {"PEVF07,Y,Y,YY,YYYYYYYYYYYY", UserRights::kAdd, false},  // the fifth item does not count
+      {"PEVF07,Y,Y", UserRights::kModify, false},
+      {"PEVF07,Y,Y,", UserRights::kModify, false},
+      {"", UserRights::kModify, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ((UserRights{c.power, "", ""}.Allows(c.character)), c.allowed) << c.power << " " << c.character;
+  }
+}
+
 // Whose rights hold: the user's own row, else his primary group's, else his
 // other groups' by group ID; without any row he is granted nothing.
 TEST_P(BaseLimitedTest, RightsComeFromTheUserThenThePrimaryGroupThenTheOtherGroups) {

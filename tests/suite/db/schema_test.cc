@@ -104,6 +104,39 @@ TEST_P(SchemaTest, StatementsRunAgainAcrossTransactionsAndFailures) {
   }
 }
 
+// A write transaction begun together with its first query (one round trip
+// to PostgreSQL) is a transaction like any other, whether the query runs
+// unnamed or prepared: it rolls back, it commits, and a first query that
+// fails leaves the connection usable.
+TEST_P(SchemaTest, ATransactionBegunWithItsFirstQueryActsAsOne) {
+  const pellor::Variant company("CSOqrl54");
+  auto count = [&] { return writer_->QueryValue("SELECT count(*) FROM HRSMF WHERE COMPANY = ?", {company}).AsInt64(); };
+  const int64_t rows = count();
+  ASSERT_GT(rows, 0);
+  for (int run = 0; run < 3; ++run) {  // unnamed first, then by its name
+    WriteTransaction transaction(*writer_, WriteTransaction::kBegunByCaller);
+    std::unique_ptr<Statement> first = writer_->Prepare("SELECT count(*) FROM HRSMF WHERE COMPANY = ?");
+    first->BindAll({company});
+    std::unique_ptr<Cursor> cursor = writer_->BeginWriteWith(*first);
+    ASSERT_TRUE(cursor->Next()) << run;
+    EXPECT_EQ(cursor->Value(0).AsInt64(), rows) << run;
+    EXPECT_TRUE(writer_->InTransaction()) << run;
+    writer_->Execute("DELETE FROM HRSMF WHERE COMPANY = ? AND MF001 = 'A01'", {company});
+    if (run == 2) transaction.Commit();
+  }  // the first two roll back
+  EXPECT_EQ(count(), rows - 1);
+  EXPECT_FALSE(writer_->InTransaction());
+  EXPECT_THROW(
+      {
+        WriteTransaction transaction(*writer_, WriteTransaction::kBegunByCaller);
+        std::unique_ptr<Statement> failing = writer_->Prepare("SELECT NOSUCH FROM HRSMF");
+        writer_->BeginWriteWith(*failing);
+      },
+      pellor::EDatabaseError);
+  EXPECT_FALSE(writer_->InTransaction());
+  EXPECT_EQ(count(), rows - 1);
+}
+
 // PostgreSQL keeps the statements it prepared by text for the whole
 // connection: a text prepared through one Statement runs by its name through
 // the next, and texts beyond those kept are forgotten (closed once no
