@@ -13,10 +13,20 @@
 // packets. The database is built once in a temporary folder (about 15 s; the whole run takes about a minute) and
 // removed at the end.
 //
+// Beside it, the floor any networked answer stands on: a bare round trip
+// over loopback TCP between two processes, a request out and an answer of
+// the first packet's encoded size back, with nothing encoded or decoded.
+//
 // Then the same on PostgreSQL, in the suite tests' throwaway cluster (the
 // lines begin with "PostgreSQL"); without the server binaries a line says it
 // is skipped. PELLOR_BENCH_BACKEND=SQLite or PostgreSQL runs one backend.
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -31,6 +41,7 @@
 #include "platform/db/provider.h"
 #include "platform/dispatch/dispatch.h"
 #include "platform/dispatch/remote.h"
+#include "platform/dispatch/wire.h"
 #include "platform/rtl/strutils.h"
 #include "suite/appserver/app_server.h"
 #include "suite/db/database.h"
@@ -163,6 +174,65 @@ std::vector<double> FirstPackets(const Variant& server, int runs) {
   return micros;
 }
 
+// The median of `runs` bare round trips over loopback TCP to a child process
+// that answers every request of `requestBytes` with `answerBytes`; 0 when
+// the sockets cannot be set up. Both sides wait in poll before they read,
+// as the application server and its clients do.
+double BareRoundTripMicros(size_t requestBytes, size_t answerBytes, int runs) {
+  const int listener = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t length = sizeof address;
+  if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+      listen(listener, 1) != 0 || getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+    return 0;
+  }
+  const int one = 1;
+  std::vector<char> request(requestBytes, 'q'), answer(answerBytes, 'a'), buffer(64 * 1024);
+  const pid_t child = fork();
+  if (child == 0) {
+    const int peer = accept(listener, nullptr, nullptr);
+    setsockopt(peer, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    for (;;) {
+      size_t got = 0;
+      while (got < requestBytes) {
+        pollfd wait{peer, POLLIN, 0};
+        poll(&wait, 1, -1);
+        const ssize_t n = recv(peer, buffer.data(), buffer.size(), 0);
+        if (n <= 0) _exit(0);
+        got += static_cast<size_t>(n);
+      }
+      if (send(peer, answer.data(), answer.size(), MSG_NOSIGNAL) < 0) _exit(0);
+    }
+  }
+  close(listener);
+  const int socketFd = socket(AF_INET, SOCK_STREAM, 0);
+  std::vector<double> micros;
+  if (child > 0 && connect(socketFd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+    setsockopt(socketFd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    for (int i = 0; i < runs; ++i) {
+      auto start = Clock::now();
+      if (send(socketFd, request.data(), request.size(), MSG_NOSIGNAL) < 0) break;
+      size_t got = 0;
+      while (got < answerBytes) {
+        pollfd wait{socketFd, POLLIN, 0};
+        poll(&wait, 1, -1);
+        const ssize_t n = recv(socketFd, buffer.data(), buffer.size(), 0);
+        if (n <= 0) break;
+        got += static_cast<size_t>(n);
+      }
+      if (got < answerBytes) break;
+      micros.push_back(MicrosSince(start));
+    }
+  }
+  close(socketFd);
+  if (child > 0) waitpid(child, nullptr, 0);
+  if (micros.empty()) return 0;
+  std::sort(micros.begin(), micros.end());
+  return micros[micros.size() / 2];
+}
+
 // Each figure of `walk` the median of `runs` walks.
 template <typename WalkOnce>
 Walk MedianWalk(int runs, WalkOnce walkOnce) {
@@ -237,6 +307,22 @@ void Measure(const std::string& label, const std::filesystem::path& dir, const V
     process.Stop(SIGTERM);
   }
 
+  // The bare round trip carries what the first packet's call and answer
+  // weigh on the wire.
+  double bareMicros = 0;
+  std::string bareText;
+  {
+    pellor::VarArgs args{Variant("pvdMain"), Variant(""), Variant(""), Variant(kPacket)};
+    Variant open = pellor::DispatchCall(server, pellor::kAsOpen, args);
+    const size_t requestBytes = pellor::EncodeFrame(pellor::CallFrame(1, 1, pellor::kAsOpen, args)).size();
+    const size_t answerBytes = pellor::EncodeFrame(pellor::AnswerFrame(1, 1, open, args)).size();
+    pellor::DispatchCall(server, pellor::kAsClose,
+                         {Variant("pvdMain"), Variant(pellor::OpenResultFromVariant(open).cursor)});
+    bareMicros = BareRoundTripMicros(requestBytes, answerBytes, 2000);
+    bareText = "bare loopback TCP round trip (" + std::to_string(requestBytes) + " bytes out, " +
+               std::to_string(answerBytes) + " back):";
+  }
+
   const char* lead = label.c_str();
   std::printf("%sHRSMF rows read: provider %ld, direct %ld\n", lead, providerBulk.rows, directBulk.rows);
   std::printf("%sfirst packet (%d rows): provider %8.0f us, direct %8.0f us, ratio %.2f\n", lead, kPacket,
@@ -244,6 +330,10 @@ void Measure(const std::string& label, const std::filesystem::path& dir, const V
   if (!remoteFirst.empty()) {
     std::printf("%sfirst packet (%d rows) over loopback TCP: provider %8.0f us, direct %8.0f us, ratio %.2f\n", lead,
                 kPacket, Median(remoteFirst), Median(directFirst), Median(remoteFirst) / Median(directFirst));
+  }
+  if (bareMicros > 0) {
+    std::printf("%s%s %8.0f us, ratio %.2f to direct\n", lead, bareText.c_str(), bareMicros,
+                bareMicros / Median(directFirst));
   }
   std::printf("%slast packet  (%d rows): provider %8.0f us, direct %8.0f us, ratio %.2f\n", lead, kPacket,
               providerWalk.lastMicros, directWalk.lastMicros, providerWalk.lastMicros / directWalk.lastMicros);

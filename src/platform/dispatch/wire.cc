@@ -52,6 +52,21 @@ class Encoder {
     out_->append(text.data(), text.size());
   }
 
+  // A tagged text: the tag, the length and the bytes in two appends, since
+  // a packet is mostly short texts.
+  void TaggedText(uint8_t tag, std::string_view text, const char* what) {
+    if (text.size() > limits_.maxTextBytes || text.size() > std::numeric_limits<uint32_t>::max()) {
+      U8(tag);  // the refusal's offset counts the tag, as Text's does
+      CheckText(text.size(), what);
+    }
+    const uint32_t length = static_cast<uint32_t>(text.size());
+    const char head[5] = {static_cast<char>(tag), static_cast<char>(length & 0xFF),
+                          static_cast<char>((length >> 8) & 0xFF), static_cast<char>((length >> 16) & 0xFF),
+                          static_cast<char>((length >> 24) & 0xFF)};
+    out_->append(head, sizeof head);
+    out_->append(text.data(), text.size());
+  }
+
   // Counts values against the frame's element budget.
   void Count(size_t count, const char* what) {
     if (count > limits_.maxElements - std::min(elements_, limits_.maxElements)) {
@@ -82,8 +97,7 @@ class Encoder {
         U8(value.AsBoolean() ? 1 : 0);
         return;
       case VarType::kString:
-        U8(kTagString);
-        Text(value.RawString(), "narrow text");
+        TaggedText(kTagString, value.RawString(), "narrow text");
         return;
       case VarType::kWideString: {
         const std::u16string& wide = value.RawWideString();
@@ -150,7 +164,7 @@ class Encoder {
     U32(static_cast<uint32_t>(rows));
     if (dims == 2) U32(static_cast<uint32_t>(cols));
     if (dims == 1) {
-      for (size_t i = 0; i < rows; ++i) Value(value[static_cast<int>(i)], depth + 1);
+      for (const Variant& item : value.ElementView()) Value(item, depth + 1);
     } else {
       for (size_t i = 0; i < rows; ++i) {
         for (size_t j = 0; j < cols; ++j) {
@@ -235,8 +249,14 @@ class Decoder {
         if (flag > 1) Fail("boolean byte " + Num(flag) + " is neither 0 nor 1", byteAt);
         return Variant(flag == 1);
       }
-      case kTagString:
-        return Variant(Text("narrow text"));
+      case kTagString: {
+        const size_t lengthAt = Offset();
+        const uint32_t length = U32("narrow text");
+        CheckLength(length, "narrow text", lengthAt);
+        Variant text(std::string(data_.data() + pos_, length));
+        pos_ += length;
+        return text;
+      }
       case kTagWideString: {
         const size_t lengthAt = Offset();
         const uint32_t units = U32("wide text length");
@@ -277,11 +297,10 @@ class Decoder {
 
  private:
   void Need(size_t bytes, const char* what) {
-    if (bytes > Remaining()) {
-      Fail(std::string(what) + " needs " + Num(bytes) + " bytes but " + Num(Remaining()) +
-               " remain",
-           Offset());
-    }
+    if (bytes > Remaining()) [[unlikely]] FailNeed(bytes, what);
+  }
+  [[noreturn, gnu::cold, gnu::noinline]] void FailNeed(size_t bytes, const char* what) const {
+    Fail(std::string(what) + " needs " + Num(bytes) + " bytes but " + Num(Remaining()) + " remain", Offset());
   }
 
   uint64_t Little(int bytes, const char* what) {
@@ -295,16 +314,18 @@ class Decoder {
   }
 
   void CheckLength(uint64_t bytes, const char* what, size_t at) const {
+    if (bytes <= limits_.maxTextBytes && bytes <= Remaining()) [[likely]] return;
+    FailLength(bytes, what, at);
+  }
+  [[noreturn, gnu::cold, gnu::noinline]] void FailLength(uint64_t bytes, const char* what, size_t at) const {
     if (bytes > limits_.maxTextBytes) {
       Fail(std::string(what) + " of " + Num(bytes) + " bytes is longer than the limit of " +
                Num(limits_.maxTextBytes),
            at);
     }
-    if (bytes > Remaining()) {
-      Fail(std::string(what) + " of " + Num(bytes) + " bytes runs past the end: " +
-               Num(Remaining()) + " bytes remain",
-           at);
-    }
+    Fail(std::string(what) + " of " + Num(bytes) + " bytes runs past the end: " + Num(Remaining()) +
+             " bytes remain",
+         at);
   }
 
   Variant Array(int depth, size_t at) {
@@ -496,6 +517,7 @@ void RaiseErrorFrame(const Frame& frame) {
 
 std::string EncodeFrame(const Frame& frame, WireObjectTable* objects, const WireLimits& limits) {
   std::string out;
+  out.reserve(1024);
   Encoder encoder(&out, objects, limits);
   encoder.U32(0);  // the length, filled in below
   out.append(kMagic, sizeof kMagic);

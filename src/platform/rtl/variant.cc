@@ -156,6 +156,14 @@ static void CheckIndex(const VarArrayData& data, int dims, int i, int j) {
   }
 }
 
+std::span<const Variant> Variant::ElementView() const {
+  const VarArrayData& data = ArrayData();
+  if (data.dims != 1) {
+    throw EVariantError("Variant array has " + IntToStr(data.dims) + " dimension(s), read as one");
+  }
+  return std::span<const Variant>(data.items.data(), static_cast<size_t>(data.high1 + 1));
+}
+
 const Variant& Variant::operator[](int i) const {
   const VarArrayData& data = ArrayData();
   CheckIndex(data, 1, i, 0);

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -137,6 +138,9 @@ class Variant {
   void RedimPreserve(int newHigh);
   // The elements of a one-dimensional array, in order.
   std::vector<Variant> Elements() const;
+  // The same in place, for reading them all (an encoder); raises
+  // EVariantError unless this is a one-dimensional array.
+  std::span<const Variant> ElementView() const;
 
   // Conversions in the manner of the original platform. Each raises
   // EVariantError (wrong type) or EConvertError (a text that is no number)

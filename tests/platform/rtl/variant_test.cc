@@ -54,6 +54,15 @@ TEST(VariantTest, OneDimensionalArraysAreValues) {
   EXPECT_THROW(a.At(0, 0), EVariantError);
   EXPECT_THROW(a.HighBound(2), EVariantError);
   EXPECT_EQ(Variant::Array(-1).Count(), 0);
+  // The view in place sees the elements a reader by index sees, and only
+  // of a one-dimensional array.
+  std::span<const Variant> view = copy.ElementView();
+  ASSERT_EQ(view.size(), 3u);
+  EXPECT_EQ(view[0].AsString(), "changed");
+  EXPECT_EQ(view[2].AsInteger(), 3);
+  EXPECT_TRUE(Variant::Array(-1).ElementView().empty());
+  EXPECT_THROW(Variant::Array2(1, 1).ElementView(), EVariantError);
+  EXPECT_THROW(Variant("x").ElementView(), EVariantError);
 }
 
 TEST(VariantTest, TwoDimensionalArraysGrowTheLastDimensionKeepingCells) {
