@@ -40,10 +40,18 @@ class Encoder {
   void U16(uint16_t value) { Little(value, 2); }
   void U32(uint32_t value) { Little(value, 4); }
   void U64(uint64_t value) { Little(value, 8); }
-  void F64(double value) {
+  void F64(double value) { U64(BitsOf(value)); }
+  static uint64_t BitsOf(double value) {
     uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
-    U64(bits);
+    return bits;
+  }
+  // A tag and eight bytes in one append.
+  void Tagged64(uint8_t tag, uint64_t value) {
+    char buffer[9];
+    buffer[0] = static_cast<char>(tag);
+    for (int i = 0; i < 8; ++i) buffer[1 + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    out_->append(buffer, sizeof buffer);
   }
 
   void Text(std::string_view text, const char* what) {
@@ -85,12 +93,10 @@ class Encoder {
         U8(kTagNull);
         return;
       case VarType::kInteger:
-        U8(kTagInteger);
-        U64(static_cast<uint64_t>(value.AsInt64()));
+        Tagged64(kTagInteger, static_cast<uint64_t>(value.AsInt64()));
         return;
       case VarType::kFloat:
-        U8(kTagFloat);
-        F64(value.AsFloat());
+        Tagged64(kTagFloat, BitsOf(value.AsFloat()));
         return;
       case VarType::kBoolean:
         U8(kTagBoolean);
@@ -108,8 +114,7 @@ class Encoder {
         return;
       }
       case VarType::kDate:
-        U8(kTagDate);
-        F64(value.AsDate());
+        Tagged64(kTagDate, BitsOf(value.AsDate()));
         return;
       case VarType::kDispatch: {
         if (!value.IsDispatch()) {  // a Variant never holds a null object, but be safe
@@ -249,14 +254,8 @@ class Decoder {
         if (flag > 1) Fail("boolean byte " + Num(flag) + " is neither 0 nor 1", byteAt);
         return Variant(flag == 1);
       }
-      case kTagString: {
-        const size_t lengthAt = Offset();
-        const uint32_t length = U32("narrow text");
-        CheckLength(length, "narrow text", lengthAt);
-        Variant text(std::string(data_.data() + pos_, length));
-        pos_ += length;
-        return text;
-      }
+      case kTagString:
+        return Variant(NarrowText());
       case kTagWideString: {
         const size_t lengthAt = Offset();
         const uint32_t units = U32("wide text length");
@@ -328,6 +327,16 @@ class Decoder {
          at);
   }
 
+  // The length and bytes of a narrow text whose tag was read.
+  std::string NarrowText() {
+    const size_t lengthAt = Offset();
+    const uint32_t length = U32("narrow text");
+    CheckLength(length, "narrow text", lengthAt);
+    std::string text(data_.data() + pos_, length);
+    pos_ += length;
+    return text;
+  }
+
   Variant Array(int depth, size_t at) {
     if (depth >= limits_.maxDepth) {
       Fail("arrays nested deeper than the limit of " + Num(static_cast<uint64_t>(limits_.maxDepth)),
@@ -357,7 +366,30 @@ class Decoder {
       // values, and each indexed store would check and unshare the array.
       std::vector<Variant> items;
       items.reserve(static_cast<size_t>(rows));
-      for (uint64_t i = 0; i < rows; ++i) items.push_back(Value(depth + 1));
+      for (uint64_t i = 0; i < rows; ++i) {
+        // A narrow text, most of a packet, is made in its place.
+        // The scalars of a packet are made in their place.
+        switch (Remaining() > 0 ? static_cast<uint8_t>(data_[pos_]) : kTagArray) {
+          case kTagString:
+            ++pos_;
+            items.emplace_back(NarrowText());
+            break;
+          case kTagFloat:
+            ++pos_;
+            items.emplace_back(F64("float"));
+            break;
+          case kTagInteger:
+            ++pos_;
+            items.emplace_back(static_cast<int64_t>(U64("integer")));
+            break;
+          case kTagNull:
+            ++pos_;
+            items.push_back(Variant::Null());
+            break;
+          default:
+            items.push_back(Value(depth + 1));
+        }
+      }
       return Variant::ArrayOf(std::move(items));
     }
     Variant array = Variant::Array2(static_cast<int>(rows) - 1, static_cast<int>(cols) - 1);

@@ -389,6 +389,15 @@ TEST(WireDecodeTest, HostileFramesFailWithWhatAndWhere) {
        "a dispatch object arrived without an object table at offset 37"},
       {"integer cut short", CallWithArgument(Bytes().U8(2).U32(1)),
        "integer needs 8 bytes but 4 remain at offset 38"},
+      // The same inside an array, whose scalars are read in place.
+      {"text in an array past the end", CallWithArgument(Bytes().U8(9).U8(1).U32(1).U8(5).U32(100).Raw("ab", 2)),
+       "narrow text of 100 bytes runs past the end: 2 bytes remain at offset 44"},
+      {"float in an array cut short", CallWithArgument(Bytes().U8(9).U8(1).U32(1).U8(3).U32(1)),
+       "float needs 8 bytes but 4 remain at offset 44"},
+      {"integer in an array cut short", CallWithArgument(Bytes().U8(9).U8(1).U32(1).U8(2).U32(1)),
+       "integer needs 8 bytes but 4 remain at offset 44"},
+      {"array shorter than its length", CallWithArgument(Bytes().U8(9).U8(1).U32(2).U8(2).U64(7)),
+       "value tag needs 1 bytes but 0 remain at offset 52"},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(WireErrorOf([&] { DecodeFrame(c.frame); }), std::string("Wire: ") + c.message) << c.name;
