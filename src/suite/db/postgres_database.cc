@@ -253,7 +253,9 @@ class PostgresStatement : public Statement {
 
   // Sends BEGIN and the statement in pipeline mode, then reads both answers
   // and the pipeline's end. A BEGIN the server refuses raises its error; the
-  // statement then was not run.
+  // statement then was not run. Two small messages and two small answers
+  // fit the sockets' buffers, so the blocking connection cannot stall with
+  // both sides writing.
   ResultPtr RunAfterBegin() {
     PGconn* conn = connection_.Handle();
     const std::string name = connection_.StatementName(sql_, static_cast<int>(values_.size()));
