@@ -449,24 +449,23 @@ void ApplyRowByRow(DeltaWriter& rows, db::Connection& writer, const pellor::Delt
 // nearly every delta passes. Only a delta with a refused row is rolled back
 // and written again in a new transaction, row by row, each row in its own
 // savepoint, which gives every refusal its reason and keeps the rows
-// maxErrors lets stay. `readRights` runs first inside each transaction: the
-// rights hold as of the write, and their read costs no transaction of its
-// own.
+// maxErrors lets stay. `beginReadingRights` begins each transaction and
+// reads the user's rights in it, so they hold as of the write.
 pellor::ApplyResult ApplyOnce(DeltaWriter& rows, db::Connection& writer, const pellor::Delta& delta,
-                              int maxErrors, const std::function<void()>& readRights) {
+                              int maxErrors, const std::function<void()>& beginReadingRights) {
   pellor::ApplyResult result;
   try {
     {
-      db::WriteTransaction transaction(writer);
-      readRights();
+      db::WriteTransaction transaction(writer, db::WriteTransaction::kBegunByCaller);
+      beginReadingRights();
       rows.LockRows(delta.changes);
       if (ApplyAllOrNone(rows, delta)) {
         transaction.Commit();
         return result;
       }
     }  // rolled back
-    db::WriteTransaction transaction(writer);
-    readRights();
+    db::WriteTransaction transaction(writer, db::WriteTransaction::kBegunByCaller);
+    beginReadingRights();
     rows.LockRows(delta.changes);
     ApplyRowByRow(rows, writer, delta, maxErrors, result);
     result.errorCount = static_cast<int>(result.errors.size());
@@ -622,8 +621,8 @@ pellor::ApplyResult TMainProvider::ApplyUpdates(const pellor::Delta& delta, int 
   Table table = MainTable();
   DeltaWriter rows(*table.def, table.key, table.flag, table.company, delta.fieldNames, *session_->writer,
                    session_->company, session_->clientCodePage);
-  auto readRights = [&] {
-    const UserRights rights = ReadUserRights(*session_);
+  auto beginReadingRights = [&] {
+    const UserRights rights = ReadUserRights(*session_, /*beginWrite=*/true);
     const std::string limit = LimitCondition(*session_, table.def->name, rights);
     rows.SetRights({rights.Allows(UserRights::kAdd), rights.Allows(UserRights::kModify),
                     rights.Allows(UserRights::kDelete),
@@ -634,7 +633,7 @@ pellor::ApplyResult TMainProvider::ApplyUpdates(const pellor::Delta& delta, int 
   // stays, so it is run again a few times before the client hears of it.
   for (int attempt = 1;; ++attempt) {
     try {
-      return ApplyOnce(rows, *session_->writer, delta, maxErrors, readRights);
+      return ApplyOnce(rows, *session_->writer, delta, maxErrors, beginReadingRights);
     } catch (const db::ETransactionConflict&) {
       if (attempt == kApplyAttempts) {
         throw pellor::EDatabaseError("The save collided with other users' saves " + pellor::IntToStr(attempt) +
