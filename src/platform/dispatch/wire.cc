@@ -28,6 +28,11 @@ enum Tag : uint8_t {
 
 std::string Num(uint64_t value) { return std::to_string(value); }
 
+// Writes the `bytes` low bytes of `value` at `to`, least significant first.
+void StoreLittle(char* to, uint64_t value, int bytes) {
+  for (int i = 0; i < bytes; ++i) to[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+}
+
 // ---------------------------------------------------------------------------
 // Encoding
 
@@ -40,7 +45,6 @@ class Encoder {
   void U16(uint16_t value) { Little(value, 2); }
   void U32(uint32_t value) { Little(value, 4); }
   void U64(uint64_t value) { Little(value, 8); }
-  void F64(double value) { U64(BitsOf(value)); }
   static uint64_t BitsOf(double value) {
     uint64_t bits;
     std::memcpy(&bits, &value, sizeof bits);
@@ -50,7 +54,7 @@ class Encoder {
   void Tagged64(uint8_t tag, uint64_t value) {
     char buffer[9];
     buffer[0] = static_cast<char>(tag);
-    for (int i = 0; i < 8; ++i) buffer[1 + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    StoreLittle(buffer + 1, value, 8);
     out_->append(buffer, sizeof buffer);
   }
 
@@ -67,10 +71,9 @@ class Encoder {
       U8(tag);  // the refusal's offset counts the tag, as Text's does
       CheckText(text.size(), what);
     }
-    const uint32_t length = static_cast<uint32_t>(text.size());
-    const char head[5] = {static_cast<char>(tag), static_cast<char>(length & 0xFF),
-                          static_cast<char>((length >> 8) & 0xFF), static_cast<char>((length >> 16) & 0xFF),
-                          static_cast<char>((length >> 24) & 0xFF)};
+    char head[5];
+    head[0] = static_cast<char>(tag);
+    StoreLittle(head + 1, text.size(), 4);
     out_->append(head, sizeof head);
     out_->append(text.data(), text.size());
   }
@@ -145,7 +148,7 @@ class Encoder {
  private:
   void Little(uint64_t value, int bytes) {
     char buffer[8];
-    for (int i = 0; i < bytes; ++i) buffer[i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    StoreLittle(buffer, value, bytes);
     out_->append(buffer, static_cast<size_t>(bytes));
   }
 
@@ -367,9 +370,9 @@ class Decoder {
       std::vector<Variant> items;
       items.reserve(static_cast<size_t>(rows));
       for (uint64_t i = 0; i < rows; ++i) {
-        // A narrow text, most of a packet, is made in its place.
-        // The scalars of a packet are made in their place.
-        switch (Remaining() > 0 ? static_cast<uint8_t>(data_[pos_]) : kTagArray) {
+        // A packet's texts and numbers are made in their place; Value reads
+        // the same tags for a value outside an array.
+        switch (Remaining() > 0 ? static_cast<uint8_t>(data_[pos_]) : static_cast<uint8_t>(kTagArray)) {
           case kTagString:
             ++pos_;
             items.emplace_back(NarrowText());
@@ -601,7 +604,7 @@ std::string EncodeFrame(const Frame& frame, WireObjectTable* objects, const Wire
                          " bytes is larger than the limit of " + Num(limits.maxFrameBytes),
                      0);
   }
-  for (int i = 0; i < 4; ++i) out[static_cast<size_t>(i)] = static_cast<char>((length >> (8 * i)) & 0xFF);
+  StoreLittle(out.data(), length, 4);
   return out;
 }
 

@@ -25,8 +25,9 @@ constexpr char kMethod[] = "GetBaseLimitedRecs";
 
 UserRights ReadUserRights(AppSession& session, bool beginWrite) {
   db::Connection& writer = *session.writer;
-  std::optional<int64_t> version;
-  if (writer.HasDataVersion()) {
+  const bool keeps = writer.HasDataVersion();
+  int64_t version = 0;
+  if (keeps) {
     // Inside the transaction, or a commit could slip in between. The
     // version comes before the read: a commit between them can only make
     // the kept rights newer than their version says, never older.
@@ -34,7 +35,7 @@ UserRights ReadUserRights(AppSession& session, bool beginWrite) {
     beginWrite = false;
     version = writer.DataVersion();
     const std::optional<AppSession::KeptRights>& kept = session.keptRights;
-    if (kept && kept->dataVersion == *version && kept->company == session.company &&
+    if (kept && kept->dataVersion == version && kept->company == session.company &&
         kept->userId == session.userId && kept->programId == session.programId) {
       return kept->rights;
     }
@@ -62,11 +63,7 @@ UserRights ReadUserRights(AppSession& session, bool beginWrite) {
     best = UserRights{pellor::VarToStr(rows->Value(2)), pellor::VarToStr(rows->Value(3)),
                       pellor::VarToStr(rows->Value(4))};
   }
-  if (version) {
-    session.keptRights = AppSession::KeptRights{*version, session.company, session.userId, session.programId, best};
-  } else {
-    session.keptRights.reset();
-  }
+  if (keeps) session.keptRights = AppSession::KeptRights{version, session.company, session.userId, session.programId, best};
   return best;
 }
 

@@ -21,7 +21,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -96,15 +95,15 @@ class Connection {
   // prepared for the next run of the same text; this one prepares anew.
   virtual std::unique_ptr<Statement> PrepareReused(std::string_view sql) { return Prepare(sql); }
 
+  // Whether the backend numbers the database's versions (DataVersion); one
+  // that does not cannot say whether what this connection read still holds.
+  virtual bool HasDataVersion() const { return false; }
   // A number that changes whenever another connection commits to the
   // database, so that what this connection read may be kept for as long as
   // it stays the same. It does not change for this connection's own
   // commits: only what this connection never writes may be kept on it.
-  // None when the backend cannot tell; then nothing read may be kept.
-  virtual std::optional<int64_t> DataVersion() { return std::nullopt; }
-  // Whether DataVersion tells; a backend that cannot answers without
-  // touching the database.
-  virtual bool HasDataVersion() const { return false; }
+  // Raises EDatabaseError where HasDataVersion is false.
+  virtual int64_t DataVersion() { throw pellor::EDatabaseError("this database numbers no versions"); }
 
   // Transactions do not nest. `BeginWrite` takes the write lock at once
   // (SQLite: BEGIN IMMEDIATE), so that a transaction that reads before it

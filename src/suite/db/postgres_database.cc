@@ -213,23 +213,8 @@ class PostgresStatement : public Statement {
   // Query, after a BEGIN sent in the same round trip.
   std::unique_ptr<Cursor> QueryAfterBegin() { return Rows(RunAfterBegin()); }
 
-  std::unique_ptr<Cursor> Rows(ResultPtr result) {
-    if (PQresultStatus(result.get()) != PGRES_TUPLES_OK &&
-        PQresultStatus(result.get()) != PGRES_COMMAND_OK) {
-      RaiseResultError(result.get(), connection_.Handle());
-    }
-    return std::make_unique<PostgresCursor>(std::move(result));
-  }
-
   std::unique_ptr<Cursor> QueryRowByRow() override {
-    const std::string name = connection_.StatementName(sql_, static_cast<int>(values_.size()));
-    std::vector<const char*> pointers = Pointers();
-    const int count = static_cast<int>(values_.size());
-    const int sent = name.empty() ? PQsendQueryParams(connection_.Handle(), sql_.c_str(), count, nullptr,
-                                                      pointers.data(), nullptr, nullptr, 0)
-                                  : PQsendQueryPrepared(connection_.Handle(), name.c_str(), count, pointers.data(),
-                                                        nullptr, nullptr, 0);
-    if (!sent || !PQsetSingleRowMode(connection_.Handle())) {
+    if (!Send(Name()) || !PQsetSingleRowMode(connection_.Handle())) {
       RaiseResultError(nullptr, connection_.Handle());
     }
     return std::make_unique<PostgresRowCursor>(connection_.Handle());
@@ -245,6 +230,31 @@ class PostgresStatement : public Statement {
   }
 
  private:
+  // The rows of a finished query, or its error.
+  std::unique_ptr<Cursor> Rows(ResultPtr result) {
+    if (PQresultStatus(result.get()) != PGRES_TUPLES_OK &&
+        PQresultStatus(result.get()) != PGRES_COMMAND_OK) {
+      RaiseResultError(result.get(), connection_.Handle());
+    }
+    return std::make_unique<PostgresCursor>(std::move(result));
+  }
+
+  // The statement's name on the server (StatementName), asked before a
+  // pipeline begins: it may prepare the statement, which a pipeline allows
+  // only as a message of its own.
+  std::string Name() { return connection_.StatementName(sql_, static_cast<int>(values_.size())); }
+
+  // Sends the statement with its values without waiting for the answer:
+  // unnamed (`name` empty) on its text's first run, by its name after.
+  bool Send(const std::string& name) {
+    std::vector<const char*> pointers = Pointers();
+    const int count = static_cast<int>(values_.size());
+    return (name.empty() ? PQsendQueryParams(connection_.Handle(), sql_.c_str(), count, nullptr, pointers.data(),
+                                             nullptr, nullptr, 0)
+                         : PQsendQueryPrepared(connection_.Handle(), name.c_str(), count, pointers.data(), nullptr,
+                                               nullptr, 0)) == 1;
+  }
+
   std::vector<const char*> Pointers() const {
     std::vector<const char*> pointers(values_.size());
     for (size_t i = 0; i < values_.size(); ++i) pointers[i] = isNull_[i] ? nullptr : values_[i].c_str();
@@ -258,16 +268,10 @@ class PostgresStatement : public Statement {
   // both sides writing.
   ResultPtr RunAfterBegin() {
     PGconn* conn = connection_.Handle();
-    const std::string name = connection_.StatementName(sql_, static_cast<int>(values_.size()));
-    std::vector<const char*> pointers = Pointers();
-    const int count = static_cast<int>(values_.size());
+    const std::string name = Name();
     if (!PQenterPipelineMode(conn)) RaiseResultError(nullptr, conn);
     const bool begun = PQsendQueryParams(conn, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
-    const bool queried =
-        begun && (name.empty() ? PQsendQueryParams(conn, sql_.c_str(), count, nullptr, pointers.data(), nullptr,
-                                                   nullptr, 0)
-                               : PQsendQueryPrepared(conn, name.c_str(), count, pointers.data(), nullptr, nullptr,
-                                                     0)) == 1;
+    const bool queried = begun && Send(name);
     const bool synced = begun && PQpipelineSync(conn) == 1;
     // Each query's result is followed by a null, and the sync ends the
     // pipeline; a broken connection answers nulls only, hence the bound.
@@ -300,7 +304,7 @@ class PostgresStatement : public Statement {
   }
 
   ResultPtr Run() {
-    const std::string name = connection_.StatementName(sql_, static_cast<int>(values_.size()));
+    const std::string name = Name();
     std::vector<const char*> pointers = Pointers();
     const int count = static_cast<int>(values_.size());
     PGresult* result =

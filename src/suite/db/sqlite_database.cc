@@ -169,7 +169,6 @@ SqliteConnection::SqliteConnection(const std::string& path, bool readOnly) : pat
 }
 
 SqliteConnection::~SqliteConnection() {
-  dataVersion_.reset();
   reused_.clear();
   sqlite3_close_v2(db_);
 }
@@ -226,15 +225,7 @@ std::unique_ptr<Statement> SqliteConnection::PrepareReused(std::string_view sql)
   return std::make_unique<SqliteStatement>(*this, std::move(stmt));
 }
 
-std::optional<int64_t> SqliteConnection::DataVersion() {
-  if (!dataVersion_) dataVersion_ = PrepareText("PRAGMA data_version");
-  sqlite3_stmt* stmt = dataVersion_.get();
-  const int rc = sqlite3_step(stmt);
-  const int64_t version = rc == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : 0;
-  sqlite3_reset(stmt);
-  if (rc != SQLITE_ROW) Fail("PRAGMA data_version");
-  return version;
-}
+int64_t SqliteConnection::DataVersion() { return QueryValue("PRAGMA data_version").AsInt64(); }
 
 void SqliteConnection::BeginWrite() { Execute("BEGIN IMMEDIATE"); }
 void SqliteConnection::Commit() { Execute("COMMIT"); }

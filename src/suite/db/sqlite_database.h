@@ -32,8 +32,8 @@ class SqliteConnection : public Connection {
   void Rollback() override;
   bool InTransaction() const override;
   // PRAGMA data_version.
-  std::optional<int64_t> DataVersion() override;
   bool HasDataVersion() const override { return true; }
+  int64_t DataVersion() override;
 
   sqlite3* Handle() const { return db_; }
   const std::string& Path() const { return path_; }
@@ -47,7 +47,6 @@ class SqliteConnection : public Connection {
 
   sqlite3* db_ = nullptr;
   std::string path_;
-  std::shared_ptr<sqlite3_stmt> dataVersion_;  // prepared on first use
   // Most recently used first.
   std::list<std::pair<std::string, std::shared_ptr<sqlite3_stmt>>> reused_;
 };
