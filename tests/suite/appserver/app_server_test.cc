@@ -437,7 +437,7 @@ TEST_P(AppServerTest, RightsChangedMeanwhileHoldFromTheNextCall) {
   };
   const char* mayAdd = "PEVF07,Y,Y,YYNYYYYYYNNN,YYNNYYN,NNNNNNN";
   const char* mayNotAdd = "PEVF07,Y,Y,YYNYYYYYNNNN,YYNNYYN,NNNNNNN";
-  auto power = [&] { return server.IsEmpty() ? std::string() : DispatchCall(server, "SvrData").AsString(); };
+  auto power = [&] { return DispatchCall(server, "SvrData").AsString(); };
 
   setHrPower(mayAdd);
   EXPECT_EQ(insert("N05"), "");
