@@ -153,7 +153,19 @@ void TFrameChannel::Fail(const std::string& what, int error) const {
   throw EConnectionError(what + " " + peer_ + ": " + ErrorText(error));
 }
 
-bool TFrameChannel::Poll(short events, int64_t deadlineMs) {
+bool TFrameChannel::Spin(short events, int micros) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::microseconds(micros);
+  pollfd wait{fd_, events, 0};
+  do {
+    if (poll(&wait, 1, 0) > 0) return true;
+  } while (std::chrono::steady_clock::now() < end);
+  return false;
+}
+
+bool TFrameChannel::Poll(short events, int64_t deadlineMs, int spinMicros) {
+  // The spin counts against the deadline like any wait.
+  if (deadlineMs != 0) spinMicros = static_cast<int>(std::min<int64_t>(spinMicros, (deadlineMs - NowMs()) * 1000));
+  if (spinMicros > 0 && Spin(events, spinMicros)) return true;
   pollfd wait{fd_, events, 0};
   for (;;) {
     const int ready = poll(&wait, 1, PollTimeout(deadlineMs));
@@ -188,25 +200,34 @@ bool TFrameChannel::WaitForData(int timeoutMs) {
   return Poll(POLLIN, DeadlineAfter(timeoutMs));
 }
 
+bool TFrameChannel::SpinForData(int micros) {
+  if (fd_ < 0) throw EConnectionError("The connection to " + peer_ + " is closed");
+  if (reader_.Pending() > 0) return true;
+  return Spin(POLLIN, micros);
+}
+
 Frame TFrameChannel::Receive(int timeoutMs, std::string_view awaited) {
   if (fd_ < 0) throw EConnectionError("The connection to " + peer_ + " is closed");
   const int64_t deadline = DeadlineAfter(timeoutMs);
   Frame frame;
   char buffer[64 * 1024];
+  // The bytes are often there already (the caller waited for them), so the
+  // socket is read first and waited on only when it has nothing.
   for (;;) {
     if (reader_.Next(&frame)) return frame;
-    if (!Poll(POLLIN, deadline)) {
-      throw EConnectionError("No " + std::string(awaited) + " from " + peer_ + " within " +
-                             std::to_string(timeoutMs) + " ms");
-    }
     const ssize_t n = recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
     if (n == 0) {
       throw EConnectionError("The connection to " + peer_ + " was closed by the other side" +
                              (reader_.Pending() > 0 ? " in the middle of a frame" : ""));
     }
     if (n < 0) {
-      if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK) continue;
-      Fail("Cannot receive from", errno);
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) Fail("Cannot receive from", errno);
+      if (!Poll(POLLIN, deadline, spinMicros_)) {
+        throw EConnectionError("No " + std::string(awaited) + " from " + peer_ + " within " +
+                               std::to_string(timeoutMs) + " ms");
+      }
+      continue;
     }
     reader_.Feed(std::string_view(buffer, static_cast<size_t>(n)));
   }
@@ -254,6 +275,7 @@ std::shared_ptr<TRemoteConnection> TRemoteConnection::Open(const std::string& ho
   // connection must exist before it.
   connection->channel_ = TFrameChannel::Connect(host, port, connection->options_.connectTimeoutMs,
                                                 connection.get(), connection->options_.receiveLimits);
+  connection->channel_->SetSpinMicros(connection->options_.answerSpinMicros);
   return connection;
 }
 

@@ -83,6 +83,13 @@ class TFrameChannel {
 
   const std::string& Peer() const { return peer_; }
 
+  // How long Receive keeps asking the socket for a frame before it sleeps
+  // in the system (0, the default: it sleeps at once). A thread that sleeps
+  // pays the machine's wake-up when the bytes come, tens of microseconds on
+  // a virtual machine, more than a round trip on loopback takes; an answer
+  // that comes within the spin saves that.
+  void SetSpinMicros(int micros) { spinMicros_ = micros; }
+
   // Sends all of `bytes` (one or more encoded frames) within `timeoutMs`
   // (0: no limit).
   void Send(std::string_view bytes, int timeoutMs);
@@ -90,6 +97,9 @@ class TFrameChannel {
   // first (0: no limit). A peer that closed counts as readable: the next
   // Receive reports it.
   bool WaitForData(int timeoutMs);
+  // The same, awake: asks the socket for up to `micros` without sleeping;
+  // false when nothing came meanwhile.
+  bool SpinForData(int micros);
   // The next whole frame, within `timeoutMs` (0: no limit). Raises
   // EConnectionError when the peer closes, the socket fails or the time
   // runs out ("No <awaited> from <peer> within <n> ms"), and EWireError for
@@ -110,13 +120,17 @@ class TFrameChannel {
 
  private:
   // Waits for `events` on the socket until `deadlineMs` (a steady-clock
-  // millisecond count, 0 for none); false on timeout.
-  bool Poll(short events, int64_t deadlineMs);
+  // millisecond count, 0 for none), spinning up to `spinMicros` before it
+  // sleeps; false on timeout.
+  bool Poll(short events, int64_t deadlineMs, int spinMicros = 0);
+  // Asks the socket for `events` for up to `micros` without sleeping.
+  bool Spin(short events, int micros);
   [[noreturn]] void Fail(const std::string& what, int error) const;
 
   int fd_;
   std::string peer_;
   FrameReader reader_;
+  int spinMicros_ = 0;
 };
 
 struct TRemoteOptions {
@@ -136,6 +150,10 @@ struct TRemoteOptions {
   WireLimits sendLimits = ServerWireLimits();
   // What the client accepts.
   WireLimits receiveLimits = ClientWireLimits();
+  // How long a call waits for its answer awake before it sleeps
+  // (TFrameChannel::SetSpinMicros): most answers come within it, and the
+  // caller has nothing else to do meanwhile.
+  int answerSpinMicros = 300;
 };
 
 class TRemoteObject;

@@ -131,7 +131,10 @@ struct TDispatchServer::TClient {
   std::string host;
 };
 
-TDispatchServer::TDispatchServer(TDispatchServerOptions options) : options_(std::move(options)) {}
+TDispatchServer::TDispatchServer(TDispatchServerOptions options)
+    : options_(std::move(options)),
+      maxSpinning_(options_.maxSpinning > 0 ? options_.maxSpinning
+                                            : std::max(1, static_cast<int>(std::thread::hardware_concurrency()) / 2)) {}
 
 TDispatchServer::~TDispatchServer() { Stop(); }
 
@@ -410,7 +413,7 @@ class TDispatchServer::TConversation {
                " ms; closed";
       }
       const int wait = created_ ? Options().idleTimeoutMs : static_cast<int>(std::max<int64_t>(1, left));
-      if (!channel_.WaitForData(wait)) {
+      if (!SpinForNextCall() && !channel_.WaitForData(wait)) {
         if (!created_) continue;  // the check above says so
         return "idle for " + std::to_string(wait) + " ms; closed";
       }
@@ -439,6 +442,22 @@ class TDispatchServer::TConversation {
       channel_.Send(EncodeReply(request, Answer(request)), Options().sendTimeoutMs);
     }
     return "disconnected";
+  }
+
+  // Waits awake for the client's next call, when a spinning place is free,
+  // for no longer than the client may stay idle.
+  bool SpinForNextCall() {
+    if (!created_ || Options().nextCallSpinMicros <= 0) return false;
+    int micros = Options().nextCallSpinMicros;
+    if (Options().idleTimeoutMs > 0) {
+      micros = static_cast<int>(std::min<int64_t>(micros, Options().idleTimeoutMs * int64_t{1000}));
+    }
+    struct Place {
+      std::atomic<int>& taken;
+      ~Place() { taken.fetch_sub(1); }
+    } place{server_.spinning_};
+    if (place.taken.fetch_add(1) >= server_.maxSpinning_) return false;
+    return channel_.SpinForData(micros);
   }
 
   // Until the client has proved its user's password, object 0 answers

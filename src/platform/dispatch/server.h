@@ -77,6 +77,14 @@ struct TDispatchServerOptions {
   int frameTimeoutMs = 60000;
   // An answer must be taken by the client within this time.
   int sendTimeoutMs = 60000;
+  // After an answer a client's thread waits this long awake for the next
+  // call before it sleeps: a client often calls again at once (the next
+  // packet, the cursor's close), and a sleeping thread pays the machine's
+  // wake-up, more than a loopback round trip. At most `maxSpinning` threads
+  // spin at a time (0: half the processors, at least one), so that waiting
+  // never takes the processors from calls being served.
+  int nextCallSpinMicros = 300;
+  int maxSpinning = 0;
   // What a client may send.
   WireLimits receiveLimits = ServerWireLimits();
   // What the server sends: what a client accepts.
@@ -143,6 +151,8 @@ class TDispatchServer {
   int port_ = 0;
   std::atomic<bool> stopping_{false};
   std::thread acceptThread_;
+  std::atomic<int> spinning_{0};  // client threads spinning for their next call
+  int maxSpinning_ = 1;
 
   mutable std::mutex logMutex_;
   mutable std::mutex mutex_;  // guards clients_, active_ and every TClient's fd and done

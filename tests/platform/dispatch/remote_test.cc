@@ -197,5 +197,34 @@ TEST_F(RemoteTest, ClosingFromAnotherThreadBreaksOffACallInProgress) {
   closer.join();
 }
 
+// A call waits for its answer awake for a while before it sleeps. Neither
+// way may change what the call gets, nor let it outlast its time limit or
+// a close from another thread.
+TEST_F(RemoteTest, ACallGetsItsAnswerWhetherItWaitsAwakeOrAsleep) {
+  for (int spinMicros : {0, 300, 5'000'000}) {
+    SCOPED_TRACE("answerSpinMicros " + std::to_string(spinMicros));
+    TRemoteOptions options;
+    options.answerSpinMicros = spinMicros;
+    options.callTimeoutMs = 100;
+    Variant server(Connect(options));
+    EXPECT_EQ(DispatchCall(server, "Echo", {"\xE4\xB8\xAD"}).AsString(), "\xE4\xB8\xAD");
+    EXPECT_TRUE(DispatchCall(server, "Sleep", {20}).AsBoolean());
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(DispatchCall(server, "Sleep", {700}), EConnectionError);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(600));
+
+    options.callTimeoutMs = 0;
+    server = Connect(options);
+    std::thread closer([this] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      connection_->Close();
+    });
+    const auto closing = std::chrono::steady_clock::now();
+    EXPECT_THROW(DispatchCall(server, "Sleep", {1000}), EConnectionError);
+    EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::milliseconds(800));
+    closer.join();
+  }
+}
+
 }  // namespace
 }  // namespace pellor

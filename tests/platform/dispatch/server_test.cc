@@ -350,6 +350,35 @@ TEST_F(ServerTest, StopClosesConnectedClientsAndFreesTheirObjects) {
   server_->Stop();  // twice is harmless
 }
 
+// A client's thread waits for the next call awake for a while, and only
+// `maxSpinning` threads at once; the others sleep. Either way every call is
+// answered, a silent client still meets the idle limit, and Stop still
+// ends the conversations at once.
+TEST_F(ServerTest, ThreadsWaitingAwakeKeepTheLimitsAndLetTheServerStop) {
+  TDispatchServerOptions options;
+  options.nextCallSpinMicros = 5'000'000;
+  options.maxSpinning = 1;
+  options.idleTimeoutMs = 300;
+  StartServer(options);
+  std::shared_ptr<TRemoteConnection> first, second;
+  Variant one(Connect(&first)), two(Connect(&second));
+  for (int call = 0; call < 3; ++call) {
+    EXPECT_EQ(DispatchCall(one, "Echo", {call}).AsInteger(), call);
+    EXPECT_EQ(DispatchCall(two, "Echo", {call + 10}).AsInteger(), call + 10);
+  }
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_TRUE(Eventually([&] { return server_->ClientCount() == 0; }));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(2000));
+  EXPECT_TRUE(LogHas("idle for 300 ms; closed"));
+
+  Variant three(Connect());
+  EXPECT_EQ(DispatchCall(three, "Echo", {"x"}).AsString(), "x");
+  const auto stopping = std::chrono::steady_clock::now();
+  server_->Stop();
+  EXPECT_LT(std::chrono::steady_clock::now() - stopping, std::chrono::milliseconds(2000));
+  EXPECT_EQ(LiveObjects(), 0);
+}
+
 TEST_F(ServerTest, AnAddressInUseCannotBeListenedOn) {
   TDispatchServerOptions options;
   options.bindAddress = "127.0.0.1";
