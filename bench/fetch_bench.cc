@@ -155,29 +155,52 @@ void ConnectAndQueryAll(const Variant& server) {
                        {Variant("pvdMain"), Variant::ArrayOf({Variant(""), Variant("")})});
 }
 
-// The first packet, opened and closed again `runs` times on `server`.
-std::vector<double> FirstPackets(const Variant& server, int runs) {
-  std::vector<double> micros;
-  for (int i = 0; i < runs; ++i) {
-    auto start = Clock::now();
-    pellor::ProviderOpenResult open = pellor::OpenResultFromVariant(pellor::DispatchCall(
-        server, pellor::kAsOpen, {Variant("pvdMain"), Variant(""), Variant(""), Variant(kPacket)}));
-    micros.push_back(MicrosSince(start));
-    if (open.packet.rows.Count() != kPacket) {
-      // A packet short of rows would time less work than the direct side does.
-      std::fprintf(stderr, "the first packet holds %d rows, not %d\n", static_cast<int>(open.packet.rows.Count()),
-                   kPacket);
-      std::exit(1);
-    }
-    pellor::DispatchCall(server, pellor::kAsClose, {Variant("pvdMain"), Variant(open.cursor)});
+// The time of the first packet from `server`, opened and closed again.
+double FirstPacket(const Variant& server) {
+  auto start = Clock::now();
+  pellor::ProviderOpenResult open = pellor::OpenResultFromVariant(pellor::DispatchCall(
+      server, pellor::kAsOpen, {Variant("pvdMain"), Variant(""), Variant(""), Variant(kPacket)}));
+  const double micros = MicrosSince(start);
+  if (open.packet.rows.Count() != kPacket) {
+    // A packet short of rows would time less work than the direct side does.
+    std::fprintf(stderr, "the first packet holds %d rows, not %d\n", static_cast<int>(open.packet.rows.Count()),
+                 kPacket);
+    std::exit(1);
   }
+  pellor::DispatchCall(server, pellor::kAsClose, {Variant("pvdMain"), Variant(open.cursor)});
   return micros;
+}
+
+// The medians of `runs` first packets from `server` and as many by the
+// direct statement (`direct` times one), taken in turns, so that both sides
+// meet the same moments of a machine whose speed drifts: a run of one side
+// after the other measured the drift as much as the sides.
+template <typename DirectFirst>
+std::pair<double, double> FirstPacketsInTurns(const Variant& server, DirectFirst direct, int runs) {
+  std::vector<double> provider, straight;
+  for (int i = 0; i < runs; ++i) {
+    provider.push_back(FirstPacket(server));
+    straight.push_back(direct());
+  }
+  return {Median(provider), Median(straight)};
+}
+
+// Waits until `fd` has bytes, asking without sleeping for the first
+// 300 microseconds, as the client and server defaults do.
+void WaitReadable(int fd) {
+  pollfd wait{fd, POLLIN, 0};
+  const auto spinEnd = Clock::now() + std::chrono::microseconds(300);
+  while (Clock::now() < spinEnd) {
+    if (poll(&wait, 1, 0) > 0) return;
+  }
+  poll(&wait, 1, -1);
 }
 
 // The median of `runs` bare round trips over loopback TCP to a child process
 // that answers every request of `requestBytes` with `answerBytes`; 0 when
-// the sockets cannot be set up. Both sides wait in poll before they read,
-// as the application server and its clients do.
+// the sockets cannot be set up. Both sides wait for their bytes as the
+// application server and its clients do: awake for a while (WaitReadable),
+// then asleep in poll.
 double BareRoundTripMicros(size_t requestBytes, size_t answerBytes, int runs) {
   const int listener = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in address{};
@@ -197,8 +220,7 @@ double BareRoundTripMicros(size_t requestBytes, size_t answerBytes, int runs) {
     for (;;) {
       size_t got = 0;
       while (got < requestBytes) {
-        pollfd wait{peer, POLLIN, 0};
-        poll(&wait, 1, -1);
+        WaitReadable(peer);
         const ssize_t n = recv(peer, buffer.data(), buffer.size(), 0);
         if (n <= 0) _exit(0);
         got += static_cast<size_t>(n);
@@ -216,8 +238,7 @@ double BareRoundTripMicros(size_t requestBytes, size_t answerBytes, int runs) {
       if (send(socketFd, request.data(), request.size(), MSG_NOSIGNAL) < 0) break;
       size_t got = 0;
       while (got < answerBytes) {
-        pollfd wait{socketFd, POLLIN, 0};
-        poll(&wait, 1, -1);
+        WaitReadable(socketFd);
         const ssize_t n = recv(socketFd, buffer.data(), buffer.size(), 0);
         if (n <= 0) break;
         got += static_cast<size_t>(n);
@@ -257,7 +278,6 @@ void Measure(const std::string& label, const std::filesystem::path& dir, const V
              suite::db::Connection& writer) {
   ConnectAndQueryAll(server);
   const bool postgres = writer.GetBackend() == suite::db::Backend::kPostgres;
-  std::vector<double> providerFirst = FirstPackets(server, kFirstPacketRuns), directFirst;
   constexpr const char* kFirstSql = "SELECT * FROM HRSMF WHERE COMPANY = ? ORDER BY MF001, MF004 LIMIT ?";
   // PostgreSQL prepares a statement on the server from its second run on, as
   // the provider's are; SQLite prepares in process on every run.
@@ -269,7 +289,7 @@ void Measure(const std::string& label, const std::filesystem::path& dir, const V
       kept->Query();
     }
   }
-  for (int i = 0; i < kFirstPacketRuns; ++i) {
+  auto directFirst = [&] {
     std::unique_ptr<suite::db::Statement> fresh = postgres ? nullptr : writer.Prepare(kFirstSql);
     suite::db::Statement& direct = postgres ? *kept : *fresh;
     auto start = Clock::now();
@@ -278,8 +298,9 @@ void Measure(const std::string& label, const std::filesystem::path& dir, const V
     while (cursor->Next()) {
       for (int c = 0; c < cursor->ColumnCount(); ++c) (void)cursor->Value(c);
     }
-    directFirst.push_back(MicrosSince(start));
-  }
+    return MicrosSince(start);
+  };
+  const auto [providerFirst, directFirstMicros] = FirstPacketsInTurns(server, directFirst, kFirstPacketRuns);
 
   Walk providerWalk = MedianWalk(kWalks, [&] { return WalkProvider(server, kPacket); });
   Walk directWalk = MedianWalk(kWalks, [&] { return WalkDirect(writer, kPacket); });
@@ -287,7 +308,7 @@ void Measure(const std::string& label, const std::filesystem::path& dir, const V
   Walk directBulk = MedianWalk(kWalks, [&] { return WalkDirect(writer, kBulkPacket); });
   // The same first packet from a networked client: a log-in, the server
   // object, then one request and one answer per packet.
-  std::vector<double> remoteFirst;
+  std::pair<double, double> remoteFirst{0, 0};  // over TCP, and the direct statement in turn
   {
     suite::db::SetUserPassword(writer, kUser, kPassword, pellor::kMinPasswordIterations);
     // Messages go to appserver.err in the server root.
@@ -298,7 +319,7 @@ void Measure(const std::string& label, const std::filesystem::path& dir, const V
       connection->LogIn(kUser, kPassword);
       Variant remote(connection->CreateServerObject("ZEVUD01E.Class1"));
       ConnectAndQueryAll(remote);
-      remoteFirst = FirstPackets(remote, kFirstPacketRuns);
+      remoteFirst = FirstPacketsInTurns(remote, directFirst, kFirstPacketRuns);
       remote = Variant();
       connection->Close();
     } else {
@@ -326,14 +347,14 @@ void Measure(const std::string& label, const std::filesystem::path& dir, const V
   const char* lead = label.c_str();
   std::printf("%sHRSMF rows read: provider %ld, direct %ld\n", lead, providerBulk.rows, directBulk.rows);
   std::printf("%sfirst packet (%d rows): provider %8.0f us, direct %8.0f us, ratio %.2f\n", lead, kPacket,
-              Median(providerFirst), Median(directFirst), Median(providerFirst) / Median(directFirst));
-  if (!remoteFirst.empty()) {
+              providerFirst, directFirstMicros, providerFirst / directFirstMicros);
+  if (remoteFirst.first > 0) {
     std::printf("%sfirst packet (%d rows) over loopback TCP: provider %8.0f us, direct %8.0f us, ratio %.2f\n", lead,
-                kPacket, Median(remoteFirst), Median(directFirst), Median(remoteFirst) / Median(directFirst));
+                kPacket, remoteFirst.first, remoteFirst.second, remoteFirst.first / remoteFirst.second);
   }
   if (bareMicros > 0) {
     std::printf("%s%s %8.0f us, ratio %.2f to direct\n", lead, bareText.c_str(), bareMicros,
-                bareMicros / Median(directFirst));
+                bareMicros / directFirstMicros);
   }
   std::printf("%slast packet  (%d rows): provider %8.0f us, direct %8.0f us, ratio %.2f\n", lead, kPacket,
               providerWalk.lastMicros, directWalk.lastMicros, providerWalk.lastMicros / directWalk.lastMicros);

@@ -1,11 +1,12 @@
 // Saves through the application server's provider against the database's
 // own speed: rows inserted per second by AS_ApplyUpdates on "pvdMain" of an
 // in-process TAppServer (delta decoding, code-page conversion, key and
-// company checks, a savepoint per row, one transaction per apply), and by a
-// prepared INSERT in one transaction per batch straight on SQLite. Batches of
-// 1 and 100 rows, each benchmark repeated five times; the medians of the
-// wall-clock rates and their ratio are printed at the end (CPU time would
-// leave out the waits for the disk that both sides pay).
+// company checks, the user's rights, one transaction per apply), and by a
+// prepared INSERT in one transaction per batch straight on the database.
+// Batches of 1 and 100 rows. Google Benchmark times each side on its own,
+// five times; the ratios printed at the end come from the two sides taken
+// in turns (PrintRatios), medians of wall-clock times (CPU time would leave
+// out the waits for the disk that both sides pay).
 //
 //   scripts/bench.sh save_bench
 //
@@ -32,7 +33,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -115,73 +115,59 @@ Fixture& TheFixture(suite::db::Backend backend) {
 
 constexpr int kRepetitions = 5;
 
-// Iterations and rows per second of every run of each benchmark, by backend,
-// kind and batch: the runs that size the iteration count first, then the
-// repetitions.
-using RateKey = std::tuple<suite::db::Backend, std::string, int>;
-std::map<RateKey, std::vector<std::pair<int64_t, double>>>& Rates() {
-  static std::map<RateKey, std::vector<std::pair<int64_t, double>>> rates;
-  return rates;
+// The delta of one apply: `batch` new rows, under keys no run used.
+pellor::Delta NewRows(Fixture& f, int batch) {
+  pellor::Delta delta;
+  delta.fieldNames = {"MF001", "MF002", "MF004", "MF005", "MF006"};
+  delta.changes.resize(batch);
+  for (int i = 0; i < batch; ++i) {
+    pellor::DeltaChange& change = delta.changes[i];
+    change.kind = pellor::ukInsert;
+    change.rowId = i + 1;
+    change.values = {Variant(KeyOf(f.nextKey++)), Variant(f.name936), Variant("1"), Variant(60.0),
+                     Variant(f.remark936)};
+  }
+  return delta;
 }
 
-// The median rate of the repetitions, which all run the final, largest
-// iteration count; the sizing runs before them run fewer.
-double MedianOfRepetitions(const std::vector<std::pair<int64_t, double>>& runs, size_t* count) {
-  int64_t iterations = 0;
-  for (const auto& run : runs) iterations = std::max(iterations, run.first);
-  std::vector<double> rates;
-  for (const auto& run : runs) {
-    if (run.first == iterations) rates.push_back(run.second);
+// One apply through the provider; false when it refused a row.
+bool ApplyOnce(Fixture& f, const pellor::Delta& delta) {
+  Variant answer = pellor::DispatchCall(f.server, pellor::kAsApplyUpdates,
+                                        {Variant("pvdMain"), pellor::DeltaToVariant(delta), Variant(0)});
+  return pellor::ApplyResultFromVariant(answer).errorCount == 0;
+}
+
+// The same rows by the prepared INSERT, in one transaction.
+void InsertOnce(Fixture& f, int batch) {
+  const std::string name = "评价因素";
+  suite::db::WriteTransaction transaction(*f.direct);
+  for (int i = 0; i < batch; ++i) {
+    f.insert->BindAll({Variant(KeyOf(f.nextKey++)), Variant(name), Variant(60.0), Variant("满分100分"),
+                       Variant(kCompany)});
+    f.insert->Execute();
   }
-  std::sort(rates.begin(), rates.end());
-  *count = rates.size();
-  return rates[rates.size() / 2];
+  transaction.Commit();
 }
 
 void ApplyThroughProvider(benchmark::State& state, suite::db::Backend backend) {
   Fixture& f = TheFixture(backend);
   const int batch = static_cast<int>(state.range(0));
-  pellor::Delta delta;
-  delta.fieldNames = {"MF001", "MF002", "MF004", "MF005", "MF006"};
-  delta.changes.resize(batch);
   long rows = 0;
-  auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
-    for (int i = 0; i < batch; ++i) {
-      pellor::DeltaChange& change = delta.changes[i];
-      change.kind = pellor::ukInsert;
-      change.rowId = i + 1;
-      change.values = {Variant(KeyOf(f.nextKey++)), Variant(f.name936), Variant("1"), Variant(60.0),
-                       Variant(f.remark936)};
-    }
-    Variant answer = pellor::DispatchCall(f.server, pellor::kAsApplyUpdates,
-                                          {Variant("pvdMain"), pellor::DeltaToVariant(delta), Variant(0)});
-    if (pellor::ApplyResultFromVariant(answer).errorCount != 0) state.SkipWithError("the provider refused a row");
+    if (!ApplyOnce(f, NewRows(f, batch))) state.SkipWithError("the provider refused a row");
     rows += batch;
   }
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  Rates()[{backend, "apply", batch}].emplace_back(state.iterations(), rows / seconds);
   state.SetItemsProcessed(rows);
 }
 
 void DirectInsert(benchmark::State& state, suite::db::Backend backend) {
   Fixture& f = TheFixture(backend);
   const int batch = static_cast<int>(state.range(0));
-  const std::string name = "评价因素";
   long rows = 0;
-  auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
-    suite::db::WriteTransaction transaction(*f.direct);
-    for (int i = 0; i < batch; ++i) {
-      f.insert->BindAll({Variant(KeyOf(f.nextKey++)), Variant(name), Variant(60.0), Variant("满分100分"),
-                         Variant(kCompany)});
-      f.insert->Execute();
-    }
-    transaction.Commit();
+    InsertOnce(f, batch);
     rows += batch;
   }
-  double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  Rates()[{backend, "direct", batch}].emplace_back(state.iterations(), rows / seconds);
   state.SetItemsProcessed(rows);
 }
 
@@ -198,18 +184,42 @@ void Register(const std::string& suffix, suite::db::Backend backend) {
   }
 }
 
+double MicrosSince(std::chrono::steady_clock::time_point start) {
+  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+// The ratios, from applies and direct inserts taken in turns, so that both
+// sides meet the same moments of a machine whose speed drifts from second
+// to second: a run of one side after the other measured the drift as much
+// as the sides. Each side's figure is the median of its batches' times.
 void PrintRatios(const std::string& label, suite::db::Backend backend) {
+  Fixture& f = TheFixture(backend);
   for (int batch : {1, 100}) {
-    auto apply = Rates().find({backend, "apply", batch});
-    auto direct = Rates().find({backend, "direct", batch});
-    if (apply == Rates().end() || direct == Rates().end()) continue;
-    size_t applyRuns = 0, directRuns = 0;
-    const double applyRate = MedianOfRepetitions(apply->second, &applyRuns);
-    const double directRate = MedianOfRepetitions(direct->second, &directRuns);
-    std::printf(
-        "%sbatch %3d: provider apply %.0f rows/s, direct INSERT %.0f rows/s, apply/direct %.3f"
-        " (medians of %zu, %zu runs)\n",
-        label.c_str(), batch, applyRate, directRate, applyRate / directRate, applyRuns, directRuns);
+    const int turns = batch == 1 ? 3000 : 100;
+    std::vector<double> applyMicros, directMicros;
+    for (int turn = 0; turn < turns; ++turn) {
+      // The client's building of its delta counts, as the direct side's
+      // binding of its values does.
+      auto start = std::chrono::steady_clock::now();
+      if (!ApplyOnce(f, NewRows(f, batch))) {
+        std::fprintf(stderr, "the provider refused a row\n");
+        std::exit(1);
+      }
+      applyMicros.push_back(MicrosSince(start));
+      start = std::chrono::steady_clock::now();
+      InsertOnce(f, batch);
+      directMicros.push_back(MicrosSince(start));
+    }
+    const double applyRate = batch * 1e6 / Median(applyMicros);
+    const double directRate = batch * 1e6 / Median(directMicros);
+    std::printf("%sbatch %3d: provider apply %.0f rows/s, direct INSERT %.0f rows/s, apply/direct %.3f"
+                " (medians of %d turns each)\n",
+                label.c_str(), batch, applyRate, directRate, applyRate / directRate, turns);
   }
 }
 
