@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <string>
+#include <thread>
 
 #include "platform/rtl/errors.h"
 #include "platform/dispatch/test_server_objects.h"
@@ -24,6 +25,19 @@ class RemoteTest : public test::ServerFixture {
   DispatchPtr Connect(TRemoteOptions options = TRemoteOptions()) {
     connection_ = TRemoteConnection::Open("localhost", port_, options);
     return connection_->CreateServerObject(test::kTestClass);
+  }
+
+  // A call of a second that the connection's close from another thread
+  // breaks off long before its end.
+  void ExpectACloseBreaksOffASleep(const Variant& server) {
+    std::thread closer([this] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      connection_->Close();
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_THROW(DispatchCall(server, "Sleep", {1000}), EConnectionError);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(800));
+    closer.join();
   }
 
   std::shared_ptr<TRemoteConnection> connection_;
@@ -186,15 +200,7 @@ TEST_F(RemoteTest, APeerThatGoesAwayIsAConnectionError) {
 }
 
 TEST_F(RemoteTest, ClosingFromAnotherThreadBreaksOffACallInProgress) {
-  Variant server(Connect());
-  std::thread closer([this] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    connection_->Close();
-  });
-  const auto start = std::chrono::steady_clock::now();
-  EXPECT_THROW(DispatchCall(server, "Sleep", {1000}), EConnectionError);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(800));
-  closer.join();
+  ExpectACloseBreaksOffASleep(Variant(Connect()));
 }
 
 // A call waits for its answer awake for a while before it sleeps. Neither
@@ -214,15 +220,7 @@ TEST_F(RemoteTest, ACallGetsItsAnswerWhetherItWaitsAwakeOrAsleep) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(600));
 
     options.callTimeoutMs = 0;
-    server = Connect(options);
-    std::thread closer([this] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      connection_->Close();
-    });
-    const auto closing = std::chrono::steady_clock::now();
-    EXPECT_THROW(DispatchCall(server, "Sleep", {1000}), EConnectionError);
-    EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::milliseconds(800));
-    closer.join();
+    ExpectACloseBreaksOffASleep(Variant(Connect(options)));
   }
 }
 
