@@ -23,7 +23,21 @@ constexpr char kMethod[] = "GetBaseLimitedRecs";
 
 }  // namespace
 
-UserRights ReadUserRights(AppSession& session, bool beginWrite) {
+namespace {
+
+// Runs the statements given along with the rights, each to its end.
+void RunAlong(const std::vector<db::Connection::BatchEntry>& along) {
+  for (const db::Connection::BatchEntry& entry : along) {
+    if (!entry.values.empty()) entry.statement->BindAll(entry.values);
+    std::unique_ptr<db::Cursor> rows = entry.statement->Query();
+    while (rows->Next()) {
+    }
+  }
+}
+
+}  // namespace
+
+UserRights ReadUserRights(AppSession& session, bool beginWrite, const std::vector<db::Connection::BatchEntry>& along) {
   db::Connection& writer = *session.writer;
   const bool keeps = writer.HasDataVersion();
   int64_t version = 0;
@@ -37,6 +51,7 @@ UserRights ReadUserRights(AppSession& session, bool beginWrite) {
     const std::optional<AppSession::KeptRights>& kept = session.keptRights;
     if (kept && kept->dataVersion == version && kept->company == session.company &&
         kept->userId == session.userId && kept->programId == session.programId) {
+      RunAlong(along);
       return kept->rights;
     }
   }
@@ -53,7 +68,14 @@ UserRights ReadUserRights(AppSession& session, bool beginWrite) {
       "WHERE G.MD001 = ?");
   statement->BindAll({Variant(session.company), Variant(session.userId), Variant(session.programId),
                       Variant(session.company), Variant(session.programId), Variant(session.userId)});
-  std::unique_ptr<db::Cursor> rows = beginWrite ? writer.BeginWriteWith(*statement) : statement->Query();
+  std::unique_ptr<db::Cursor> rows;
+  if (beginWrite) {
+    std::vector<db::Connection::BatchEntry> entries{{statement.get(), {}}};
+    entries.insert(entries.end(), along.begin(), along.end());
+    rows = std::move(writer.BeginWriteWithAll(entries).front());
+  } else {
+    rows = statement->Query();
+  }
   UserRights best;
   std::pair<int64_t, std::string> bestRank{INT64_MAX, std::string()};
   while (rows->Next()) {
@@ -63,6 +85,7 @@ UserRights ReadUserRights(AppSession& session, bool beginWrite) {
     best = UserRights{pellor::VarToStr(rows->Value(2)), pellor::VarToStr(rows->Value(3)),
                       pellor::VarToStr(rows->Value(4))};
   }
+  if (!beginWrite) RunAlong(along);
   if (keeps) session.keptRights = AppSession::KeptRights{version, session.company, session.userId, session.programId, best};
   return best;
 }

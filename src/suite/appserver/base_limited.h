@@ -11,19 +11,24 @@
 #define PELLOR_SUITE_APPSERVER_BASE_LIMITED_H_
 
 #include <string>
+#include <vector>
 
 #include "platform/dispatch/dispatch.h"
 #include "platform/rtl/variant.h"
 #include "suite/appserver/session.h"
+#include "suite/db/database.h"
 
 namespace suite {
 
 // The user's rights (session.h), read afresh unless nobody committed to the
 // database since they were last read for the same user, company and
 // program. With `beginWrite` the writer's write transaction begins first,
-// and they hold as of the write; PostgreSQL gets the BEGIN and the read in
-// one round trip.
-UserRights ReadUserRights(AppSession& session, bool beginWrite = false);
+// and they hold as of the write; then the statements `along` run in it
+// (Connection::BeginWriteWithAll). PostgreSQL gets the BEGIN, the read and
+// those in one round trip. What the statements raise passes on, with the
+// transaction left to its owner to roll back.
+UserRights ReadUserRights(AppSession& session, bool beginWrite = false,
+                          const std::vector<db::Connection::BatchEntry>& along = {});
 
 // The condition of the rows of `table` the user may work on (UTF-8, the
 // suite's dialect, not yet rewritten); empty when the user is not limited.

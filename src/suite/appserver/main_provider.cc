@@ -152,6 +152,29 @@ class DeltaWriter {
     }
   }
 
+  // The plain INSERT of each new row of `changes` with its values, for a
+  // run of statements sent at once; nothing when a change is not an insert
+  // or a row refuses itself before anything is written. A key already
+  // taken fails its INSERT: such a run is all or nothing, and only the
+  // row-by-row way (Apply) tells each refused row why.
+  std::optional<std::vector<db::Connection::BatchEntry>> PlainInserts(
+      const std::vector<pellor::DeltaChange>& changes) const {
+    std::vector<db::Connection::BatchEntry> entries;
+    entries.reserve(changes.size());
+    for (const pellor::DeltaChange& change : changes) {
+      if (change.kind != pellor::ukInsert) return std::nullopt;
+      std::vector<size_t> given;
+      std::vector<Variant> key;
+      std::vector<Variant> params;
+      if (pellor::TryApplyRow([&] { params = InsertParams(change, &given, &key); })) return std::nullopt;
+      entries.push_back({&Plain(InsertFor(given)), std::move(params)});
+    }
+    return entries;
+  }
+  // Whether rows written by PlainInserts may stay: the user may add, and
+  // every row is his to write.
+  bool MayInsertAnyRow() const { return rights_.add && rights_.limit.empty(); }
+
  private:
   // A right the user lacks refuses the row before anything is read.
   void CheckRight(pellor::TUpdateKind kind) const {
@@ -181,36 +204,47 @@ class DeltaWriter {
   // clash with another unique index runs the plain INSERT again for the
   // backend's own error.
   void Insert(const pellor::DeltaChange& change) {
+    std::vector<size_t> given;
+    std::vector<Variant> key;
+    std::vector<Variant> params = InsertParams(change, &given, &key);
+    InsertStatements& insert = InsertFor(given);
+    if (insert.unlessTaken == nullptr) insert.unlessTaken = &Prepared(insert.text + " ON CONFLICT DO NOTHING");
+    if (Run(*insert.unlessTaken, params) == 0) {
+      Variant existing = CurrentRow(key);
+      if (!existing.IsEmpty()) pellor::RefuseKeyViolation(existing);
+      // Taken by no row, yet refused: the plain INSERT says why.
+      Run(Plain(insert), params);
+    }
+    CheckLimit(key);
+  }
+
+  // The values of an insert, COMPANY first, then those of the delta
+  // positions it writes (`given`), and the row's key (`key`). Refuses a row
+  // given for another company, with an empty key field, or without a value
+  // a column needs.
+  std::vector<Variant> InsertParams(const pellor::DeltaChange& change, std::vector<size_t>* given,
+                                    std::vector<Variant>* key) const {
     CheckCompany(change.values);
-    std::vector<Variant> key = KeyOf(change.values);
+    *key = KeyOf(change.values);
     std::vector<Variant> params;
-    std::vector<size_t> given;  // the delta positions written
     params.reserve(map_.size() + 1);
-    given.reserve(map_.size());
-    params.push_back(key.front());
+    given->reserve(map_.size());
+    params.push_back(key->front());
     for (size_t j = 0; j < map_.size() && j < change.values.size(); ++j) {
       const db::ColumnDef& column = def_.columns[map_[j]];
       if (map_[j] == companyColumn_) continue;
       // A key field was converted for the key already.
       const auto isKey = std::find(key_.begin(), key_.end(), map_[j]);
-      Variant v = isKey != key_.end() ? key[1 + (isKey - key_.begin())]
+      Variant v = isKey != key_.end() ? (*key)[1 + (isKey - key_.begin())]
                                       : ToDatabase(change.values[j], column, codePage_);
       if (v.IsNull() && column.notNull) {
         if (!column.defaultSql.empty()) continue;
         throw pellor::ERowRefused(pellor::kApplyErrorInvalid, "The field " + column.name + " needs a value");
       }
-      given.push_back(j);
+      given->push_back(j);
       params.push_back(std::move(v));
     }
-    InsertStatements& insert = InsertFor(given);
-    if (Run(*insert.unlessTaken, params) == 0) {
-      Variant existing = CurrentRow(key);
-      if (!existing.IsEmpty()) pellor::RefuseKeyViolation(existing);
-      // Taken by no row, yet refused: the plain INSERT says why.
-      if (insert.plain == nullptr) insert.plain = &Prepared(insert.text);
-      Run(*insert.plain, params);
-    }
-    CheckLimit(key);
+    return params;
   }
 
   // A delete removes exactly the row the client read.
@@ -331,24 +365,27 @@ class DeltaWriter {
     return cursor->Next() ? ClientRow(*cursor, codePage_) : Variant();
   }
 
-  // The INSERT of one set of given columns, composed and prepared once: the
-  // rows of a delta nearly always give the same columns.
+  // The INSERT of one set of given columns, composed once and prepared when
+  // first needed: the rows of a delta nearly always give the same columns.
   struct InsertStatements {
     std::string text;
     db::Statement* unlessTaken = nullptr;  // text ON CONFLICT DO NOTHING
-    db::Statement* plain = nullptr;        // text, prepared when first needed
+    db::Statement* plain = nullptr;        // text
   };
   InsertStatements& InsertFor(const std::vector<size_t>& given) const {
     InsertStatements& insert = inserts_[given];
-    if (insert.unlessTaken != nullptr) return insert;
+    if (!insert.text.empty()) return insert;
     std::string columns = "COMPANY", marks = "?";
     for (size_t j : given) {
       columns += ", " + def_.columns[map_[j]].name;
       marks += ", ?";
     }
     insert.text = "INSERT INTO " + def_.name + " (" + columns + ") VALUES (" + marks + ")";
-    insert.unlessTaken = &Prepared(insert.text + " ON CONFLICT DO NOTHING");
     return insert;
+  }
+  db::Statement& Plain(InsertStatements& insert) const {
+    if (insert.plain == nullptr) insert.plain = &Prepared(insert.text);
+    return *insert.plain;
   }
   static int64_t Run(db::Statement& statement, const std::vector<Variant>& params) {
     statement.BindAll(params);
@@ -418,15 +455,10 @@ void TakeBack(db::Connection& writer, const std::string& savepoint) {
   writer.Execute("RELEASE SAVEPOINT " + savepoint);
 }
 
-// Every row of the delta, with nothing around the rows but the transaction,
-// which is all a delta without a refusal needs. False at the first refused
-// row; the caller then rolls the transaction back.
-bool ApplyAllOrNone(DeltaWriter& rows, const pellor::Delta& delta) {
-  for (const pellor::DeltaChange& change : delta.changes) {
-    if (TryChange(rows, change)) return false;
-  }
-  return true;
-}
+// Begins each transaction of an apply and reads the user's rights in it, so
+// that they hold as of the write, then runs the statements given along
+// (Connection::BeginWriteWithAll).
+using BeginReadingRights = std::function<void(const std::vector<db::Connection::BatchEntry>& along)>;
 
 // Each row in a savepoint of its own, so that a row the backend refuses
 // takes back only its own statements and the transaction stays usable.
@@ -444,28 +476,48 @@ void ApplyRowByRow(DeltaWriter& rows, db::Connection& writer, const pellor::Delt
   }
 }
 
-// One attempt at a delta. The rows are written in one transaction first,
-// without a savepoint: each savepoint is a round trip to PostgreSQL, and
-// nearly every delta passes. Only a delta with a refused row is rolled back
-// and written again in a new transaction, row by row, each row in its own
-// savepoint, which gives every refusal its reason and keeps the rows
-// maxErrors lets stay. `beginReadingRights` begins each transaction and
-// reads the user's rights in it, so they hold as of the write.
+// Every row of the delta in one transaction with nothing around the rows,
+// which is all a delta without a refusal needs: each savepoint would be a
+// round trip to PostgreSQL. A delta of new rows goes as one run of INSERTs
+// along with the BEGIN and the rights (one round trip to PostgreSQL, then
+// the COMMIT), and counts only if the rights let every row stay. False,
+// with nothing kept, when a row was refused or the rights want the rows
+// checked one by one.
+bool WrittenAtOnce(DeltaWriter& rows, db::Connection& writer, const pellor::Delta& delta,
+                   const BeginReadingRights& beginReadingRights) {
+  std::optional<std::vector<db::Connection::BatchEntry>> inserts = rows.PlainInserts(delta.changes);
+  db::WriteTransaction transaction(writer, db::WriteTransaction::kBegunByCaller);
+  if (inserts) {
+    try {
+      beginReadingRights(*inserts);
+    } catch (const db::ETransactionConflict&) {
+      throw;
+    } catch (const pellor::EDatabaseError&) {
+      return false;  // a row the backend refused; the transaction rolls back
+    }
+    if (!rows.MayInsertAnyRow()) return false;
+  } else {
+    beginReadingRights({});
+    rows.LockRows(delta.changes);
+    for (const pellor::DeltaChange& change : delta.changes) {
+      if (TryChange(rows, change)) return false;
+    }
+  }
+  transaction.Commit();
+  return true;
+}
+
+// One attempt at a delta: written at once first (WrittenAtOnce), and only
+// when that fails rolled back and written again in a new transaction, row
+// by row, each row in its own savepoint, which gives every refusal its
+// reason and keeps the rows maxErrors lets stay.
 pellor::ApplyResult ApplyOnce(DeltaWriter& rows, db::Connection& writer, const pellor::Delta& delta,
-                              int maxErrors, const std::function<void()>& beginReadingRights) {
+                              int maxErrors, const BeginReadingRights& beginReadingRights) {
   pellor::ApplyResult result;
   try {
-    {
-      db::WriteTransaction transaction(writer, db::WriteTransaction::kBegunByCaller);
-      beginReadingRights();
-      rows.LockRows(delta.changes);
-      if (ApplyAllOrNone(rows, delta)) {
-        transaction.Commit();
-        return result;
-      }
-    }  // rolled back
+    if (WrittenAtOnce(rows, writer, delta, beginReadingRights)) return result;
     db::WriteTransaction transaction(writer, db::WriteTransaction::kBegunByCaller);
-    beginReadingRights();
+    beginReadingRights({});
     rows.LockRows(delta.changes);
     ApplyRowByRow(rows, writer, delta, maxErrors, result);
     result.errorCount = static_cast<int>(result.errors.size());
@@ -621,8 +673,8 @@ pellor::ApplyResult TMainProvider::ApplyUpdates(const pellor::Delta& delta, int 
   Table table = MainTable();
   DeltaWriter rows(*table.def, table.key, table.flag, table.company, delta.fieldNames, *session_->writer,
                    session_->company, session_->clientCodePage);
-  auto beginReadingRights = [&] {
-    const UserRights rights = ReadUserRights(*session_, /*beginWrite=*/true);
+  auto beginReadingRights = [&](const std::vector<db::Connection::BatchEntry>& along) {
+    const UserRights rights = ReadUserRights(*session_, /*beginWrite=*/true, along);
     const std::string limit = LimitCondition(*session_, table.def->name, rights);
     rows.SetRights({rights.Allows(UserRights::kAdd), rights.Allows(UserRights::kModify),
                     rights.Allows(UserRights::kDelete),

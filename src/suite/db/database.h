@@ -113,7 +113,19 @@ class Connection {
   // statement of this connection with its values bound, as the
   // transaction's first query. PostgreSQL gets both in one round trip; the
   // others begin, then run.
-  virtual std::unique_ptr<Cursor> BeginWriteWith(Statement& first);
+  std::unique_ptr<Cursor> BeginWriteWith(Statement& first);
+  // The same for a run of statements of this connection, each bound to its
+  // entry's values (none: as bound already) just before it runs; the rows
+  // of each, in order. PostgreSQL gets the BEGIN and the statements in one
+  // round trip (in pipeline mode, a few hundred at a time); the others run
+  // them one after the other. The first statement that fails raises its
+  // error and nothing after it runs; the transaction is then left for its
+  // owner to roll back.
+  struct BatchEntry {
+    Statement* statement;
+    std::vector<pellor::Variant> values;
+  };
+  virtual std::vector<std::unique_ptr<Cursor>> BeginWriteWithAll(const std::vector<BatchEntry>& entries);
   virtual void Commit() = 0;
   virtual void Rollback() = 0;
   virtual bool InTransaction() const = 0;

@@ -1,5 +1,6 @@
 #include "suite/db/postgres_database.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -210,9 +211,6 @@ class PostgresStatement : public Statement {
 
   std::unique_ptr<Cursor> Query() override { return Rows(Run()); }
 
-  // Query, after a BEGIN sent in the same round trip.
-  std::unique_ptr<Cursor> QueryAfterBegin() { return Rows(RunAfterBegin()); }
-
   std::unique_ptr<Cursor> QueryRowByRow() override {
     if (!Send(Name()) || !PQsetSingleRowMode(connection_.Handle())) {
       RaiseResultError(nullptr, connection_.Handle());
@@ -229,7 +227,6 @@ class PostgresStatement : public Statement {
     return pellor::TryStrToInt64(PQcmdTuples(result.get())).value_or(0);
   }
 
- private:
   // The rows of a finished query, or its error.
   std::unique_ptr<Cursor> Rows(ResultPtr result) {
     if (PQresultStatus(result.get()) != PGRES_TUPLES_OK &&
@@ -255,52 +252,11 @@ class PostgresStatement : public Statement {
                                                nullptr, 0)) == 1;
   }
 
+ private:
   std::vector<const char*> Pointers() const {
     std::vector<const char*> pointers(values_.size());
     for (size_t i = 0; i < values_.size(); ++i) pointers[i] = isNull_[i] ? nullptr : values_[i].c_str();
     return pointers;
-  }
-
-  // Sends BEGIN and the statement in pipeline mode, then reads both answers
-  // and the pipeline's end. A BEGIN the server refuses raises its error; the
-  // statement then was not run. Two small messages and two small answers
-  // fit the sockets' buffers, so the blocking connection cannot stall with
-  // both sides writing.
-  ResultPtr RunAfterBegin() {
-    PGconn* conn = connection_.Handle();
-    const std::string name = Name();
-    if (!PQenterPipelineMode(conn)) RaiseResultError(nullptr, conn);
-    const bool begun = PQsendQueryParams(conn, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
-    const bool queried = begun && Send(name);
-    const bool synced = begun && PQpipelineSync(conn) == 1;
-    // Each query's result is followed by a null, and the sync ends the
-    // pipeline; a broken connection answers nulls only, hence the bound.
-    std::vector<ResultPtr> results;
-    bool ended = false;
-    for (int nulls = 0; synced && !ended && nulls <= 2;) {
-      PGresult* result = PQgetResult(conn);
-      if (result == nullptr) {
-        ++nulls;
-      } else if (PQresultStatus(result) == PGRES_PIPELINE_SYNC) {
-        PQclear(result);
-        ended = true;
-      } else {
-        results.emplace_back(result, PQclear);
-      }
-    }
-    // Out of pipeline mode whatever happened, or the connection could run
-    // nothing else.
-    const bool left = PQexitPipelineMode(conn) == 1;
-    if (!queried || !ended || !left || results.size() != 2) {
-      const PGresult* failed = nullptr;
-      for (const ResultPtr& result : results) {
-        const ExecStatusType status = PQresultStatus(result.get());
-        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && failed == nullptr) failed = result.get();
-      }
-      RaiseResultError(failed, conn);
-    }
-    if (PQresultStatus(results[0].get()) != PGRES_COMMAND_OK) RaiseResultError(results[0].get(), conn);
-    return std::move(results[1]);
   }
 
   ResultPtr Run() {
@@ -428,10 +384,68 @@ void PostgresConnection::ReleasePending() {
 }
 
 void PostgresConnection::BeginWrite() { Execute("BEGIN"); }
-std::unique_ptr<Cursor> PostgresConnection::BeginWriteWith(Statement& first) {
-  auto* statement = dynamic_cast<PostgresStatement*>(&first);
-  if (statement == nullptr) return Connection::BeginWriteWith(first);
-  return statement->QueryAfterBegin();
+std::vector<std::unique_ptr<Cursor>> PostgresConnection::BeginWriteWithAll(const std::vector<BatchEntry>& entries) {
+  // The statements' names are asked before a pipeline begins: naming may
+  // prepare, which a pipeline allows only as a message of its own.
+  std::vector<PostgresStatement*> statements;
+  std::vector<std::string> names;
+  std::unordered_map<PostgresStatement*, std::string> named;
+  for (const BatchEntry& entry : entries) {
+    auto* statement = dynamic_cast<PostgresStatement*>(entry.statement);
+    if (statement == nullptr) throw pellor::EDatabaseError("a statement of another connection cannot run in this one's batch");
+    auto found = named.find(statement);
+    if (found == named.end()) found = named.emplace(statement, statement->Name()).first;
+    statements.push_back(statement);
+    names.push_back(found->second);
+  }
+  std::vector<std::unique_ptr<Cursor>> rows;
+  rows.reserve(entries.size());
+  // A few hundred at a time: their answers must fit the sockets' buffers,
+  // or the blocking connection would stall with both sides writing.
+  constexpr size_t kPerRoundTrip = 256;
+  for (size_t first = 0; first == 0 || first < entries.size(); first += kPerRoundTrip) {
+    const size_t end = std::min(entries.size(), first + kPerRoundTrip);
+    const bool begin = first == 0;
+    if (!PQenterPipelineMode(conn_)) RaiseResultError(nullptr, conn_);
+    bool sent = !begin || PQsendQueryParams(conn_, "BEGIN", 0, nullptr, nullptr, nullptr, nullptr, 0) == 1;
+    for (size_t i = first; sent && i < end; ++i) {
+      if (!entries[i].values.empty()) statements[i]->BindAll(entries[i].values);
+      sent = statements[i]->Send(names[i]);
+    }
+    const bool synced = sent && PQpipelineSync(conn_) == 1;
+    // Each query's result is followed by a null, and the sync ends the
+    // pipeline; a broken connection answers nulls only, hence the bound.
+    const size_t expected = end - first + (begin ? 1 : 0);
+    std::vector<ResultPtr> results;
+    bool ended = false;
+    for (size_t nulls = 0; synced && !ended && nulls <= expected;) {
+      PGresult* result = PQgetResult(conn_);
+      if (result == nullptr) {
+        ++nulls;
+      } else if (PQresultStatus(result) == PGRES_PIPELINE_SYNC) {
+        PQclear(result);
+        ended = true;
+      } else {
+        results.emplace_back(result, PQclear);
+      }
+    }
+    // Out of pipeline mode whatever happened, or the connection could run
+    // nothing else.
+    const bool left = PQexitPipelineMode(conn_) == 1;
+    const PGresult* failed = nullptr;
+    for (const ResultPtr& result : results) {
+      const ExecStatusType status = PQresultStatus(result.get());
+      if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+        failed = result.get();
+        break;
+      }
+    }
+    if (failed != nullptr || !ended || !left || results.size() != expected) RaiseResultError(failed, conn_);
+    for (size_t i = begin ? 1 : 0; i < results.size(); ++i) {
+      rows.push_back(std::make_unique<PostgresCursor>(std::move(results[i])));
+    }
+  }
+  return rows;
 }
 
 void PostgresConnection::Commit() {

@@ -32,8 +32,8 @@ class PostgresConnection : public Connection {
   Backend GetBackend() const override { return Backend::kPostgres; }
   std::unique_ptr<Statement> Prepare(std::string_view sql) override;
   void BeginWrite() override;
-  // BEGIN and `first` travel together, in pipeline mode.
-  std::unique_ptr<Cursor> BeginWriteWith(Statement& first) override;
+  // BEGIN and the statements travel together, in pipeline mode.
+  std::vector<std::unique_ptr<Cursor>> BeginWriteWithAll(const std::vector<BatchEntry>& entries) override;
   void Commit() override;
   void Rollback() override;
   bool InTransaction() const override;

@@ -398,12 +398,14 @@ TEST_P(AppServerTest, AppliesKeepTheUsersRightsAndBaseDataLimit) {
       {"ZHAOLEI", modify("B01", "2", "2"), outside},
       {"ZHAOLEI", modify("A07", "1", "2"), outside},
       {"ZHAOLEI", insert("N03", "2"), outside},
+      {"ZHAOLEI", insert("N04", "1"), ""},
       {"ZHAOLEI", modify("A07", "1", "1"), ""},
   };
   for (Case& c : cases) EXPECT_EQ(apply(c.user, c.change), c.refusal) << c.user;
   EXPECT_TRUE(Stored("MF002", kCompanyA, "N01", "1").IsBlank());
   EXPECT_EQ(Stored("MF002", kCompanyA, "N02", "1").AsString(), "new");
   EXPECT_TRUE(Stored("MF002", kCompanyA, "N03", "2").IsBlank());
+  EXPECT_EQ(Stored("MF002", kCompanyA, "N04", "1").AsString(), "new");
   EXPECT_NE(Stored("MF002", kCompanyA, "B01", "2").AsString(), "changed");
   EXPECT_EQ(Stored("MF002", kCompanyA, "A07", "1").AsString(), "changed");
   EXPECT_TRUE(Stored("MF002", kCompanyA, "A07", "2").IsBlank());
@@ -542,6 +544,35 @@ TEST_P(AppServerTest, ARefusedRowIsAnsweredWithItsReasonAndTheOthersStay) {
   EXPECT_EQ(Stored("COMPANY", kCompanyA, "N01", "1").AsString(), kCompanyA);
   EXPECT_TRUE(Stored("MF002", kCompanyA, "N02", "1").IsBlank());
   EXPECT_FALSE(Stored("MF002", kCompanyA, "A01", "1").IsBlank());
+}
+
+// New rows go to the database all at once; one under a key already taken
+// fails there, and the delta is written again row by row, so the refusal
+// still names its row and reason, and maxErrors still decides what stays.
+TEST_P(AppServerTest, ANewRowUnderATakenKeyIsRefusedAloneAmongNewRows) {
+  Variant server = NewServer("KV");
+  pellor::Delta delta;
+  delta.fieldNames = {"MF001", "MF004", "MF002"};
+  int64_t rowId = 0;
+  for (const char* number : {"N05", "A01", "N06"}) {
+    pellor::DeltaChange change;
+    change.kind = pellor::ukInsert;
+    change.rowId = ++rowId;
+    change.values = {Variant(number), Variant("1"), Variant("new")};
+    delta.changes.push_back(change);
+  }
+  for (int maxErrors : {0, -1}) {
+    pellor::ApplyResult result = pellor::ApplyResultFromVariant(DispatchCall(
+        server, pellor::kAsApplyUpdates, {Variant("pvdMain"), pellor::DeltaToVariant(delta), Variant(maxErrors)}));
+    EXPECT_EQ(result.committed, maxErrors < 0) << maxErrors;
+    ASSERT_EQ(result.errors.size(), 1u) << maxErrors;
+    EXPECT_EQ(result.errors[0].rowId, 2);
+    EXPECT_EQ(result.errors[0].errorCode, pellor::kApplyErrorKeyViolation);
+    EXPECT_EQ(result.errors[0].currentValues[2].AsString(), pellor::Cp936("专业知识"));
+    EXPECT_EQ(Stored("MF002", kCompanyA, "N05", "1").IsBlank(), maxErrors == 0) << maxErrors;
+    EXPECT_EQ(Stored("MF002", kCompanyA, "N06", "1").IsBlank(), maxErrors == 0) << maxErrors;
+  }
+  EXPECT_EQ(Stored("MF002", kCompanyA, "A01", "1").AsString(), "专业知识");
 }
 
 TEST(AppServerClass, RegisteredClassCreatesAndSeedsItsDatabase) {

@@ -137,6 +137,58 @@ TEST_P(SchemaTest, ATransactionBegunWithItsFirstQueryActsAsOne) {
   EXPECT_EQ(count(), rows - 1);
 }
 
+// A run of statements begun with the transaction (one round trip to
+// PostgreSQL per few hundred) runs each with its own values, in order, and
+// answers each one's rows; more than one round trip's worth lands whole.
+// A statement that fails raises its error, nothing after it runs, and the
+// rollback takes back what ran before it.
+TEST_P(SchemaTest, AStatementRunBegunWithTheTransactionActsAsOne) {
+  const pellor::Variant company("BATCH01");
+  auto count = [&] { return writer_->QueryValue("SELECT count(*) FROM HRSMF WHERE COMPANY = ?", {company}).AsInt64(); };
+  std::unique_ptr<Statement> insert =
+      writer_->Prepare("INSERT INTO HRSMF (COMPANY, MF001, MF002, MF004) VALUES (?, ?, ?, '1')");
+  std::unique_ptr<Statement> counter = writer_->Prepare("SELECT count(*) FROM HRSMF WHERE COMPANY = ?");
+  auto key = [](int n) { return pellor::Variant("K" + std::to_string(n)); };
+  {
+    std::vector<Connection::BatchEntry> entries{{counter.get(), {company}}};
+    for (int n = 0; n < 600; ++n) entries.push_back({insert.get(), {company, key(n), pellor::Variant("因素" + std::to_string(n))}});
+    entries.push_back({counter.get(), {company}});
+    WriteTransaction transaction(*writer_, WriteTransaction::kBegunByCaller);
+    std::vector<std::unique_ptr<Cursor>> rows = writer_->BeginWriteWithAll(entries);
+    ASSERT_EQ(rows.size(), entries.size());
+    ASSERT_TRUE(rows.front()->Next());
+    EXPECT_EQ(rows.front()->Value(0).AsInt64(), 0);
+    EXPECT_FALSE(rows[1]->Next());  // an INSERT answers no rows
+    ASSERT_TRUE(rows.back()->Next());
+    EXPECT_EQ(rows.back()->Value(0).AsInt64(), 600);
+    transaction.Commit();
+  }
+  EXPECT_EQ(count(), 600);
+  EXPECT_EQ(writer_->QueryValue("SELECT MF002 FROM HRSMF WHERE COMPANY = ? AND MF001 = 'K599'", {company}).AsString(),
+            "因素599");
+
+  // K5 is taken: the run stops there, and the rows before it go back.
+  for (int failingAt : {0, 3, 300}) {
+    std::vector<Connection::BatchEntry> entries;
+    for (int n = 0; n < 400; ++n) {
+      entries.push_back({insert.get(), {company, n == failingAt ? key(5) : key(1000 + n), pellor::Variant("x")}});
+    }
+    {
+      WriteTransaction transaction(*writer_, WriteTransaction::kBegunByCaller);
+      EXPECT_THROW(writer_->BeginWriteWithAll(entries), pellor::EDatabaseError) << failingAt;
+    }
+    EXPECT_FALSE(writer_->InTransaction()) << failingAt;
+    EXPECT_EQ(count(), 600) << failingAt;
+  }
+  // The connection works on, and a run of nothing is a transaction still.
+  WriteTransaction transaction(*writer_, WriteTransaction::kBegunByCaller);
+  EXPECT_TRUE(writer_->BeginWriteWithAll({}).empty());
+  EXPECT_TRUE(writer_->InTransaction());
+  writer_->Execute("DELETE FROM HRSMF WHERE COMPANY = ?", {company});
+  transaction.Commit();
+  EXPECT_EQ(count(), 0);
+}
+
 // PostgreSQL keeps the statements it prepared by text for the whole
 // connection: a text prepared through one Statement runs by its name through
 // the next, and texts beyond those kept are forgotten (closed once no
