@@ -25,13 +25,11 @@ constexpr char kMethod[] = "GetBaseLimitedRecs";
 
 namespace {
 
-// Runs the statements given along with the rights, each to its end.
+// Runs the statements given along with the rights.
 void RunAlong(const std::vector<db::Connection::BatchEntry>& along) {
   for (const db::Connection::BatchEntry& entry : along) {
     if (!entry.values.empty()) entry.statement->BindAll(entry.values);
-    std::unique_ptr<db::Cursor> rows = entry.statement->Query();
-    while (rows->Next()) {
-    }
+    entry.statement->Execute();
   }
 }
 
