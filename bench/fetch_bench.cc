@@ -158,8 +158,8 @@ void ConnectAndQueryAll(const Variant& server) {
 // The time of the first packet from `server`, opened and closed again.
 double FirstPacket(const Variant& server) {
   auto start = Clock::now();
-  pellor::ProviderOpenResult open = pellor::OpenResultFromVariant(pellor::DispatchCall(
-      server, pellor::kAsOpen, {Variant("pvdMain"), Variant(""), Variant(""), Variant(kPacket)}));
+  pellor::ProviderOpenResult open = pellor::OpenResultFromVariant(
+      pellor::DispatchCall(server, pellor::kAsOpen, {Variant("pvdMain"), Variant(""), Variant(""), Variant(kPacket)}));
   const double micros = MicrosSince(start);
   if (open.packet.rows.Count() != kPacket) {
     // A packet short of rows would time less work than the direct side does.

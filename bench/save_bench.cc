@@ -142,8 +142,8 @@ void InsertOnce(Fixture& f, int batch) {
   const std::string name = "评价因素";
   suite::db::WriteTransaction transaction(*f.direct);
   for (int i = 0; i < batch; ++i) {
-    f.insert->BindAll({Variant(KeyOf(f.nextKey++)), Variant(name), Variant(60.0), Variant("满分100分"),
-                       Variant(kCompany)});
+    f.insert->BindAll(
+        {Variant(KeyOf(f.nextKey++)), Variant(name), Variant(60.0), Variant("满分100分"), Variant(kCompany)});
     f.insert->Execute();
   }
   transaction.Commit();
@@ -217,9 +217,10 @@ void PrintRatios(const std::string& label, suite::db::Backend backend) {
     }
     const double applyRate = batch * 1e6 / Median(applyMicros);
     const double directRate = batch * 1e6 / Median(directMicros);
-    std::printf("%sbatch %3d: provider apply %.0f rows/s, direct INSERT %.0f rows/s, apply/direct %.3f"
-                " (medians of %d turns each)\n",
-                label.c_str(), batch, applyRate, directRate, applyRate / directRate, turns);
+    std::printf(
+        "%sbatch %3d: provider apply %.0f rows/s, direct INSERT %.0f rows/s, apply/direct %.3f"
+        " (medians of %d turns each)\n",
+        label.c_str(), batch, applyRate, directRate, applyRate / directRate, turns);
   }
 }
 

@@ -24,9 +24,9 @@ namespace suite {
 // database since they were last read for the same user, company and
 // program. With `beginWrite` the writer's write transaction begins first,
 // and they hold as of the write; then the statements `along`, which answer
-// no rows, run in it (Connection::BeginWriteWithAll). PostgreSQL gets the BEGIN, the read and
-// those in one round trip. What the statements raise passes on, with the
-// transaction left to its owner to roll back.
+// no rows, run in it (Connection::BeginWriteWithAll). PostgreSQL gets the
+// BEGIN, the read and those in one round trip. What the statements raise
+// passes on, with the transaction left to its owner to roll back.
 UserRights ReadUserRights(AppSession& session, bool beginWrite = false,
                           const std::vector<db::Connection::BatchEntry>& along = {});
 

@@ -235,8 +235,8 @@ class DeltaWriter {
       if (map_[j] == companyColumn_) continue;
       // A key field was converted for the key already.
       const auto isKey = std::find(key_.begin(), key_.end(), map_[j]);
-      Variant v = isKey != key_.end() ? (*key)[1 + (isKey - key_.begin())]
-                                      : ToDatabase(change.values[j], column, codePage_);
+      Variant v =
+          isKey != key_.end() ? (*key)[1 + (isKey - key_.begin())] : ToDatabase(change.values[j], column, codePage_);
       if (v.IsNull() && column.notNull) {
         if (!column.defaultSql.empty()) continue;
         throw pellor::ERowRefused(pellor::kApplyErrorInvalid, "The field " + column.name + " needs a value");
@@ -511,8 +511,8 @@ bool WrittenAtOnce(DeltaWriter& rows, db::Connection& writer, const pellor::Delt
 // when that fails rolled back and written again in a new transaction, row
 // by row, each row in its own savepoint, which gives every refusal its
 // reason and keeps the rows maxErrors lets stay.
-pellor::ApplyResult ApplyOnce(DeltaWriter& rows, db::Connection& writer, const pellor::Delta& delta,
-                              int maxErrors, const BeginReadingRights& beginReadingRights) {
+pellor::ApplyResult ApplyOnce(DeltaWriter& rows, db::Connection& writer, const pellor::Delta& delta, int maxErrors,
+                              const BeginReadingRights& beginReadingRights) {
   pellor::ApplyResult result;
   try {
     if (WrittenAtOnce(rows, writer, delta, beginReadingRights)) return result;

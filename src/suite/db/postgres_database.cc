@@ -392,7 +392,8 @@ std::vector<std::unique_ptr<Cursor>> PostgresConnection::BeginWriteWithAll(const
   std::unordered_map<PostgresStatement*, std::string> named;
   for (const BatchEntry& entry : entries) {
     auto* statement = dynamic_cast<PostgresStatement*>(entry.statement);
-    if (statement == nullptr) throw pellor::EDatabaseError("a statement of another connection cannot run in this one's batch");
+    if (statement == nullptr)
+      throw pellor::EDatabaseError("a statement of another connection cannot run in this one's batch");
     auto found = named.find(statement);
     if (found == named.end()) found = named.emplace(statement, statement->Name()).first;
     statements.push_back(statement);

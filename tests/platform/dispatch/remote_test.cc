@@ -1,18 +1,16 @@
 #include "platform/dispatch/remote.h"
 
 #include <gtest/gtest.h>
-
+#include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
-
-#include <netinet/in.h>
 
 #include <chrono>
 #include <string>
 #include <thread>
 
-#include "platform/rtl/errors.h"
 #include "platform/dispatch/test_server_objects.h"
+#include "platform/rtl/errors.h"
 
 namespace pellor {
 namespace {

@@ -151,7 +151,8 @@ TEST_P(SchemaTest, AStatementRunBegunWithTheTransactionActsAsOne) {
   auto key = [](int n) { return pellor::Variant("K" + std::to_string(n)); };
   {
     std::vector<Connection::BatchEntry> entries{{counter.get(), {company}}};
-    for (int n = 0; n < 600; ++n) entries.push_back({insert.get(), {company, key(n), pellor::Variant("因素" + std::to_string(n))}});
+    for (int n = 0; n < 600; ++n)
+      entries.push_back({insert.get(), {company, key(n), pellor::Variant("因素" + std::to_string(n))}});
     entries.push_back({counter.get(), {company}});
     WriteTransaction transaction(*writer_, WriteTransaction::kBegunByCaller);
     std::vector<std::unique_ptr<Cursor>> rows = writer_->BeginWriteWithAll(entries);
