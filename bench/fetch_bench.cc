@@ -422,16 +422,10 @@ void MeasurePostgres() {
   std::filesystem::remove_all(dir);
 }
 
-// PELLOR_BENCH_BACKEND=SQLite or PostgreSQL runs that backend alone.
-bool Selected(const char* backend) {
-  const char* only = std::getenv("PELLOR_BENCH_BACKEND");
-  return only == nullptr || *only == 0 || std::string(only) == backend;
-}
-
 }  // namespace
 
 int main() {
-  if (Selected("SQLite")) MeasureSqlite();
-  if (Selected("PostgreSQL")) MeasurePostgres();
+  if (bench::BackendSelected("SQLite")) MeasureSqlite();
+  if (bench::BackendSelected("PostgreSQL")) MeasurePostgres();
   return 0;
 }

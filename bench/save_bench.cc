@@ -21,7 +21,8 @@
 // tests' cluster skips the flush to disk; here it flushes, as a site's
 // server does and as SQLite does (PELLOR_BENCH_PG_FSYNC=off skips it, for
 // the cost of the statements alone). Without the server binaries a line
-// says it is skipped.
+// says it is skipped. PELLOR_BENCH_BACKEND=SQLite or PostgreSQL runs one
+// backend.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -229,16 +230,17 @@ void PrintRatios(const std::string& label, suite::db::Backend backend) {
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  Register("", suite::db::Backend::kSqlite);
-  const bool postgres = suite::db::testing::PgCluster::BinariesPresent();
-  if (postgres) {
-    Register("/PostgreSQL", suite::db::Backend::kPostgres);
-  } else {
+  const bool sqlite = bench::BackendSelected("SQLite");
+  bool postgres = bench::BackendSelected("PostgreSQL");
+  if (sqlite) Register("", suite::db::Backend::kSqlite);
+  if (postgres && !suite::db::testing::PgCluster::BinariesPresent()) {
     std::printf("PostgreSQL: skipped, no server binaries in %s\n", suite::db::testing::PgCluster::BinDir());
+    postgres = false;
   }
+  if (postgres) Register("/PostgreSQL", suite::db::Backend::kPostgres);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  PrintRatios("", suite::db::Backend::kSqlite);
+  if (sqlite) PrintRatios("", suite::db::Backend::kSqlite);
   if (postgres) PrintRatios("PostgreSQL ", suite::db::Backend::kPostgres);
   return 0;
 }
