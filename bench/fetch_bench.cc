@@ -185,11 +185,11 @@ std::pair<double, double> FirstPacketsInTurns(const Variant& server, DirectFirst
   return {Median(provider), Median(straight)};
 }
 
-// Waits until `fd` has bytes, asking without sleeping for the first
-// 300 microseconds, as the client and server defaults do.
+// Waits until `fd` has bytes, asking without sleeping first for as long as
+// a client waits for its answer by default.
 void WaitReadable(int fd) {
   pollfd wait{fd, POLLIN, 0};
-  const auto spinEnd = Clock::now() + std::chrono::microseconds(300);
+  const auto spinEnd = Clock::now() + std::chrono::microseconds(pellor::TRemoteOptions().answerSpinMicros);
   while (Clock::now() < spinEnd) {
     if (poll(&wait, 1, 0) > 0) return;
   }
@@ -249,9 +249,7 @@ double BareRoundTripMicros(size_t requestBytes, size_t answerBytes, int runs) {
   }
   close(socketFd);
   if (child > 0) waitpid(child, nullptr, 0);
-  if (micros.empty()) return 0;
-  std::sort(micros.begin(), micros.end());
-  return micros[micros.size() / 2];
+  return micros.empty() ? 0 : Median(micros);
 }
 
 // Each figure of `walk` the median of `runs` walks.

@@ -25,31 +25,23 @@ constexpr char kMethod[] = "GetBaseLimitedRecs";
 
 namespace {
 
-// Runs the statements given along with the rights.
-void RunAlong(const std::vector<db::Connection::BatchEntry>& along) {
-  for (const db::Connection::BatchEntry& entry : along) {
-    if (!entry.values.empty()) entry.statement->BindAll(entry.values);
-    entry.statement->Execute();
-  }
-}
-
-}  // namespace
-
-UserRights ReadUserRights(AppSession& session, bool beginWrite, const std::vector<db::Connection::BatchEntry>& along) {
+// The user's rights; with `along` in a write transaction it begins, whose
+// first statements those are (BeginWriteUserRights).
+UserRights ReadRights(AppSession& session, const std::vector<db::Connection::BatchEntry>* along) {
   db::Connection& writer = *session.writer;
   const bool keeps = writer.HasDataVersion();
   int64_t version = 0;
   if (keeps) {
     // Inside the transaction, or a commit could slip in between. The
     // version comes before the read: a commit between them can only make
-    // the kept rights newer than their version says, never older.
-    if (beginWrite) writer.BeginWrite();
-    beginWrite = false;
+    // the kept rights newer than their version says, never older. This
+    // connection's own writes along with it leave the version as it is.
+    if (along != nullptr) writer.BeginWriteWithAll(*along);
+    along = nullptr;
     version = writer.DataVersion();
     const std::optional<AppSession::KeptRights>& kept = session.keptRights;
     if (kept && kept->dataVersion == version && kept->company == session.company &&
         kept->userId == session.userId && kept->programId == session.programId) {
-      RunAlong(along);
       return kept->rights;
     }
   }
@@ -67,9 +59,9 @@ UserRights ReadUserRights(AppSession& session, bool beginWrite, const std::vecto
   statement->BindAll({Variant(session.company), Variant(session.userId), Variant(session.programId),
                       Variant(session.company), Variant(session.programId), Variant(session.userId)});
   std::unique_ptr<db::Cursor> rows;
-  if (beginWrite) {
+  if (along != nullptr) {
     std::vector<db::Connection::BatchEntry> entries{{statement.get(), {}}};
-    entries.insert(entries.end(), along.begin(), along.end());
+    entries.insert(entries.end(), along->begin(), along->end());
     rows = std::move(writer.BeginWriteWithAll(entries).front());
   } else {
     rows = statement->Query();
@@ -83,9 +75,18 @@ UserRights ReadUserRights(AppSession& session, bool beginWrite, const std::vecto
     best = UserRights{pellor::VarToStr(rows->Value(2)), pellor::VarToStr(rows->Value(3)),
                       pellor::VarToStr(rows->Value(4))};
   }
-  if (!beginWrite) RunAlong(along);
-  if (keeps) session.keptRights = AppSession::KeptRights{version, session.company, session.userId, session.programId, best};
+  if (keeps) {
+    session.keptRights = AppSession::KeptRights{version, session.company, session.userId, session.programId, best};
+  }
   return best;
+}
+
+}  // namespace
+
+UserRights ReadUserRights(AppSession& session) { return ReadRights(session, nullptr); }
+
+UserRights BeginWriteUserRights(AppSession& session, const std::vector<db::Connection::BatchEntry>& along) {
+  return ReadRights(session, &along);
 }
 
 bool UserRights::Allows(int character) const {

@@ -22,13 +22,14 @@ namespace suite {
 
 // The user's rights (session.h), read afresh unless nobody committed to the
 // database since they were last read for the same user, company and
-// program. With `beginWrite` the writer's write transaction begins first,
-// and they hold as of the write; then the statements `along`, which answer
-// no rows, run in it (Connection::BeginWriteWithAll). PostgreSQL gets the
+// program.
+UserRights ReadUserRights(AppSession& session);
+// The same, read in the writer's write transaction, which this begins, so
+// that they hold as of the write; the statements `along`, which answer no
+// rows, run in it too (Connection::BeginWriteWithAll). PostgreSQL gets the
 // BEGIN, the read and those in one round trip. What the statements raise
 // passes on, with the transaction left to its owner to roll back.
-UserRights ReadUserRights(AppSession& session, bool beginWrite = false,
-                          const std::vector<db::Connection::BatchEntry>& along = {});
+UserRights BeginWriteUserRights(AppSession& session, const std::vector<db::Connection::BatchEntry>& along = {});
 
 // The condition of the rows of `table` the user may work on (UTF-8, the
 // suite's dialect, not yet rewritten); empty when the user is not limited.

@@ -674,7 +674,7 @@ pellor::ApplyResult TMainProvider::ApplyUpdates(const pellor::Delta& delta, int 
   DeltaWriter rows(*table.def, table.key, table.flag, table.company, delta.fieldNames, *session_->writer,
                    session_->company, session_->clientCodePage);
   auto beginReadingRights = [&](const std::vector<db::Connection::BatchEntry>& along) {
-    const UserRights rights = ReadUserRights(*session_, /*beginWrite=*/true, along);
+    const UserRights rights = BeginWriteUserRights(*session_, along);
     const std::string limit = LimitCondition(*session_, table.def->name, rights);
     rows.SetRights({rights.Allows(UserRights::kAdd), rights.Allows(UserRights::kModify),
                     rights.Allows(UserRights::kDelete),

@@ -384,6 +384,7 @@ void PostgresConnection::ReleasePending() {
 }
 
 void PostgresConnection::BeginWrite() { Execute("BEGIN"); }
+
 std::vector<std::unique_ptr<Cursor>> PostgresConnection::BeginWriteWithAll(const std::vector<BatchEntry>& entries) {
   // The statements' names are asked before a pipeline begins: naming may
   // prepare, which a pipeline allows only as a message of its own.
