@@ -36,7 +36,15 @@ UserRights ReadRights(AppSession& session, const std::vector<db::Connection::Bat
     // version comes before the read: a commit between them can only make
     // the kept rights newer than their version says, never older. This
     // connection's own writes along with it leave the version as it is.
-    if (along != nullptr) writer.BeginWriteWithAll(*along);
+    // They run by themselves here, without the rows BeginWriteWithAll
+    // would gather for each: a delta's inserts pass by the hundred.
+    if (along != nullptr) {
+      writer.BeginWrite();
+      for (const db::Connection::BatchEntry& entry : *along) {
+        if (!entry.values.empty()) entry.statement->BindAll(entry.values);
+        entry.statement->Execute();
+      }
+    }
     along = nullptr;
     version = writer.DataVersion();
     const std::optional<AppSession::KeptRights>& kept = session.keptRights;
