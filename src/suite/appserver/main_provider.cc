@@ -70,6 +70,8 @@ std::string ColumnList(const db::TableDef& def) {
   return list;
 }
 
+}  // namespace
+
 // Applies the rows of one delta to the main table on the trusted
 // connection, one kind of change per step. Every row is addressed by the
 // session's company and its key; a step raises ERowRefused for a row it
@@ -142,6 +144,15 @@ class DeltaWriter {
     std::string limit;
   };
   void SetRights(Rights rights) { rights_ = std::move(rights); }
+
+  // Before each apply, never within one, whose steps hold the statements:
+  // changes of ever new sets of columns would otherwise keep a prepared
+  // UPDATE for each set.
+  void LetGoOfStatementsBeyondBound() {
+    if (statements_.size() <= kKeptStatements) return;
+    for (auto& [given, insert] : inserts_) insert.unlessTaken = insert.plain = nullptr;
+    statements_.clear();
+  }
 
   void Apply(const pellor::DeltaChange& change) {
     CheckRight(change.kind);
@@ -393,8 +404,8 @@ class DeltaWriter {
   }
 
   // The statements of a delta repeat from row to row, and from apply to
-  // apply: each text is looked up once per apply among those the connection
-  // keeps. A cursor must be gone before its text runs again.
+  // apply: the writer keeps them, up to a bound, as long as the delta names
+  // the same fields. A cursor must be gone before its text runs again.
   db::Statement& Prepared(const std::string& sql) const {
     std::unique_ptr<db::Statement>& statement = statements_[sql];
     if (!statement) statement = writer_.PrepareReused(sql);
@@ -414,6 +425,8 @@ class DeltaWriter {
     return it == map_.end() ? -1 : static_cast<int>(it - map_.begin());
   }
 
+  static constexpr size_t kKeptStatements = 32;
+
   const db::TableDef& def_;
   const std::vector<int> key_;
   const int flagColumn_;
@@ -432,6 +445,8 @@ class DeltaWriter {
   mutable std::map<std::string, std::unique_ptr<db::Statement>> statements_;
   mutable std::map<std::vector<size_t>, InsertStatements> inserts_;  // by the given columns' positions
 };
+
+namespace {
 
 // A collision the backend broke the transaction off for, carried past
 // TryApplyRow, which would take it for a refusal of the row.
@@ -534,7 +549,11 @@ TMainProvider::TMainProvider(std::shared_ptr<AppSession> session)
     : session_(std::move(session)), cursors_(kMaxCursors) {}
 TMainProvider::~TMainProvider() = default;
 
-TMainProvider::Table TMainProvider::MainTable() const {
+const TMainProvider::Table& TMainProvider::MainTable() {
+  // Every caller answers only a connected client; the check stays here, so
+  // that a kept table never stands in for it.
+  session_->RequireConnected();
+  if (table_) return *table_;
   ConfiguredTable configured = ReadConfiguredTable(*session_);
   Table table;
   table.def = configured.def;
@@ -544,12 +563,12 @@ TMainProvider::Table TMainProvider::MainTable() const {
   for (const db::ColumnDef* column : configured.key) table.key.push_back(indexOf(column));
   table.flag = indexOf(table.def->FindColumn("FLAG"));
   table.company = indexOf(table.def->FindColumn("COMPANY"));
-  return table;
+  return table_.emplace(std::move(table));
 }
 
 std::vector<pellor::TFieldDef> TMainProvider::GetFieldDefs() {
   std::lock_guard<std::mutex> lock(session_->mutex);
-  Table table = MainTable();
+  const Table& table = MainTable();
   std::vector<pellor::TFieldDef> defs;
   for (const db::ColumnDef& c : table.def->columns) defs.push_back(ClientFieldDef(c));
   return defs;
@@ -569,7 +588,7 @@ Variant TMainProvider::DataRequest(const Variant& data) {
 
 pellor::ProviderOpenResult TMainProvider::Open(const Variant& condition, const Variant& order, int packetRecords) {
   std::lock_guard<std::mutex> lock(session_->mutex);
-  Table table = MainTable();
+  const Table& table = MainTable();
   db::KeysetSpec spec;
   spec.table = table.def->name;
   spec.selectList = ColumnList(*table.def);
@@ -637,7 +656,7 @@ pellor::ProviderPacket TMainProvider::Fetch(const Table& table, OpenCursor& curs
 
 pellor::ProviderPacket TMainProvider::GetRecords(int64_t cursor, int count) {
   std::lock_guard<std::mutex> lock(session_->mutex);
-  Table table = MainTable();
+  const Table& table = MainTable();
   return Fetch(table, cursors_.Get(cursor), count);
 }
 
@@ -666,13 +685,27 @@ void TMainProvider::Reset() {
   pendingOrder_.clear();
   requested_ = false;
   lastQuery_ = Query{};
+  writer_.reset();
+  writerFields_.clear();
+  table_.reset();
+}
+
+DeltaWriter& TMainProvider::WriterFor(const std::vector<std::string>& fieldNames) {
+  if (!writer_ || writerFields_ != fieldNames) {
+    const Table& table = MainTable();
+    writer_.reset();
+    writer_ = std::make_unique<DeltaWriter>(*table.def, table.key, table.flag, table.company, fieldNames,
+                                            *session_->writer, session_->company, session_->clientCodePage);
+    writerFields_ = fieldNames;
+  }
+  writer_->LetGoOfStatementsBeyondBound();
+  return *writer_;
 }
 
 pellor::ApplyResult TMainProvider::ApplyUpdates(const pellor::Delta& delta, int maxErrors) {
   std::lock_guard<std::mutex> lock(session_->mutex);
-  Table table = MainTable();
-  DeltaWriter rows(*table.def, table.key, table.flag, table.company, delta.fieldNames, *session_->writer,
-                   session_->company, session_->clientCodePage);
+  const Table& table = MainTable();
+  DeltaWriter& rows = WriterFor(delta.fieldNames);
   auto beginReadingRights = [&](const std::vector<db::Connection::BatchEntry>& along) {
     const UserRights rights = BeginWriteUserRights(*session_, along);
     const std::string limit = LimitCondition(*session_, table.def->name, rights);

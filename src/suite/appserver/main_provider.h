@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,8 @@
 #include "suite/db/schema.h"
 
 namespace suite {
+
+class DeltaWriter;  // main_provider.cc
 
 class TMainProvider : public pellor::IProvider {
  public:
@@ -73,8 +76,15 @@ class TMainProvider : public pellor::IProvider {
   };
 
   // All of these run under the session's lock.
-  Table MainTable() const;
+  // The program's table and key, worked out from the settings of the
+  // Connect at its first use and kept until the next Connect (Reset): they
+  // cannot change in between, and every opening and save asks for them.
+  const Table& MainTable();
   pellor::ProviderPacket Fetch(const Table& table, OpenCursor& cursor, int count);
+  // The writer of deltas that name `fieldNames`, kept from apply to apply
+  // with the statements it prepared, since a program's deltas name the
+  // same fields each time.
+  DeltaWriter& WriterFor(const std::vector<std::string>& fieldNames);
 
   std::shared_ptr<AppSession> session_;
   CursorTable<OpenCursor> cursors_;
@@ -82,6 +92,9 @@ class TMainProvider : public pellor::IProvider {
   std::string pendingOrder_;
   bool requested_ = false;  // a data request arrived since Connect
   Query lastQuery_;
+  std::optional<Table> table_;
+  std::unique_ptr<DeltaWriter> writer_;
+  std::vector<std::string> writerFields_;
 };
 
 }  // namespace suite

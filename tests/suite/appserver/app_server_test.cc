@@ -453,6 +453,39 @@ TEST_P(AppServerTest, RightsChangedMeanwhileHoldFromTheNextCall) {
   EXPECT_EQ(Stored("MF002", kCompanyA, "N07", "1").AsString(), "new");
 }
 
+// One server object saves delta after delta: the server keeps what it
+// worked out for a delta's fields, so each save must land under the fields
+// its own delta names, and after a second Connect in the company that
+// Connect named.
+TEST_P(AppServerTest, EachSaveLandsUnderItsOwnFieldsAndTheLatestConnect) {
+  Variant server = NewServer("WANGQIANG", kCompanyB);
+  auto insert = [&](std::vector<std::string> fields, std::vector<Variant> values) {
+    pellor::Delta delta;
+    delta.fieldNames = std::move(fields);
+    pellor::DeltaChange change;
+    change.kind = pellor::ukInsert;
+    change.rowId = 1;
+    change.values = std::move(values);
+    delta.changes.push_back(change);
+    pellor::ApplyResult result = pellor::ApplyResultFromVariant(DispatchCall(
+        server, pellor::kAsApplyUpdates, {Variant("pvdMain"), pellor::DeltaToVariant(delta), Variant(-1)}));
+    return result.errors.empty() ? std::string() : result.errors[0].message;
+  };
+  EXPECT_EQ(insert({"MF001", "MF004", "MF002"}, {Variant("N11"), Variant("1"), Variant("first")}), "");
+  EXPECT_EQ(insert({"MF002", "MF001", "MF004"}, {Variant("second"), Variant("N12"), Variant("2")}), "");
+  EXPECT_EQ(insert({"MF001", "MF004", "MF002"}, {Variant("N13"), Variant("1"), Variant("third")}), "");
+  EXPECT_EQ(insert({"MF001", "MF004", "MF002"}, {Variant("N13"), Variant("1"), Variant("again")}),
+            "Key violation: a row with this key exists");
+  ASSERT_EQ(DispatchCall(server, "Connect", {ConnectArgs("ZHANGWEI")}).AsInteger(), 0);
+  EXPECT_EQ(insert({"MF001", "MF004", "MF002"}, {Variant("N14"), Variant("1"), Variant("fourth")}), "");
+
+  EXPECT_EQ(Stored("MF002", kCompanyB, "N11", "1").AsString(), "first");
+  EXPECT_EQ(Stored("MF002", kCompanyB, "N12", "2").AsString(), "second");
+  EXPECT_EQ(Stored("MF002", kCompanyB, "N13", "1").AsString(), "third");
+  EXPECT_EQ(Stored("MF002", kCompanyA, "N14", "1").AsString(), "fourth");
+  EXPECT_TRUE(Stored("MF002", kCompanyB, "N14", "1").IsBlank());
+}
+
 TEST_P(AppServerTest, InsertsAreCheckedForKeysAndCompany) {
   Variant server = NewServer("WANGQIANG", kCompanyB);
   Client client(server);
