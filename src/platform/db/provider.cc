@@ -73,6 +73,10 @@ Variant ArrayOfValues(const std::vector<Variant>& values) {
   if (values.empty()) return Variant();
   return Variant::ArrayOf(values);
 }
+Variant ArrayOfValues(std::vector<Variant>&& values) {
+  if (values.empty()) return Variant();
+  return Variant::ArrayOf(std::move(values));
+}
 
 }  // namespace
 
@@ -185,9 +189,9 @@ Variant DeltaToVariant(const Delta& delta) {
     int kind = c.kind == ukInsert ? kDeltaInsert : c.kind == ukDelete ? kDeltaDelete : kDeltaModify;
     std::vector<Variant> changed(c.changed.begin(), c.changed.end());
     changes[static_cast<int>(i)] = Variant::ArrayOf({Variant(kind), Variant(c.rowId), ArrayOfValues(c.originals),
-                                                     ArrayOfValues(c.values), ArrayOfValues(changed)});
+                                                     ArrayOfValues(c.values), ArrayOfValues(std::move(changed))});
   }
-  return Variant::ArrayOf({Variant::ArrayOf(names), changes});
+  return Variant::ArrayOf({Variant::ArrayOf(std::move(names)), std::move(changes)});
 }
 
 Delta DeltaFromVariant(const Variant& value) {

@@ -106,11 +106,7 @@ Variant Variant::ArrayOf(std::initializer_list<Variant> items) {
   return ArrayOf(std::vector<Variant>(items));
 }
 
-Variant Variant::ArrayOf(const std::vector<Variant>& items) {
-  Variant v = Array(static_cast<int>(items.size()) - 1);
-  v.Items().items = items;
-  return v;
-}
+Variant Variant::ArrayOf(const std::vector<Variant>& items) { return ArrayOf(std::vector<Variant>(items)); }
 
 Variant Variant::ArrayOf(std::vector<Variant>&& items) {
   Variant v = Array(-1);
