@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <span>
 
 #include "platform/rtl/codepage.h"
 #include "platform/rtl/strutils.h"
@@ -27,6 +28,14 @@ const Variant& Element(const Variant& array, int index, std::string_view what) {
   if (!array.IsArray() || array.Dims() != 1) Malformed(Named(what, " is not a one-dimensional array"));
   if (index > array.HighBound(1)) Malformed(Named(what, " has too few elements"));
   return array[index];
+}
+
+// The elements of a one-dimensional array of at least `count` of them.
+std::span<const Variant> ElementsOf(const Variant& array, size_t count, std::string_view what) {
+  if (!array.IsArray() || array.Dims() != 1) Malformed(Named(what, " is not a one-dimensional array"));
+  const std::span<const Variant> elements = array.ElementView();
+  if (elements.size() < count) Malformed(Named(what, " has too few elements"));
+  return elements;
 }
 
 void CheckArray(const Variant& v, std::string_view what, std::string_view part = {}) {
@@ -183,15 +192,21 @@ ProviderOpenResult OpenResultFromVariant(const Variant& value) {
 
 Variant DeltaToVariant(const Delta& delta) {
   std::vector<Variant> names(delta.fieldNames.begin(), delta.fieldNames.end());
-  Variant changes = Variant::Array(static_cast<int>(delta.changes.size()) - 1);
-  for (size_t i = 0; i < delta.changes.size(); ++i) {
-    const DeltaChange& c = delta.changes[i];
+  // Each part is made in its place: a delta brings its changes by the hundred.
+  std::vector<Variant> changes;
+  changes.reserve(delta.changes.size());
+  for (const DeltaChange& c : delta.changes) {
     int kind = c.kind == ukInsert ? kDeltaInsert : c.kind == ukDelete ? kDeltaDelete : kDeltaModify;
-    std::vector<Variant> changed(c.changed.begin(), c.changed.end());
-    changes[static_cast<int>(i)] = Variant::ArrayOf({Variant(kind), Variant(c.rowId), ArrayOfValues(c.originals),
-                                                     ArrayOfValues(c.values), ArrayOfValues(std::move(changed))});
+    std::vector<Variant> parts;
+    parts.reserve(5);
+    parts.emplace_back(kind);
+    parts.emplace_back(c.rowId);
+    parts.push_back(ArrayOfValues(c.originals));
+    parts.push_back(ArrayOfValues(c.values));
+    parts.push_back(ArrayOfValues(std::vector<Variant>(c.changed.begin(), c.changed.end())));
+    changes.push_back(Variant::ArrayOf(std::move(parts)));
   }
-  return Variant::ArrayOf({Variant::ArrayOf(std::move(names)), std::move(changes)});
+  return Variant::ArrayOf({Variant::ArrayOf(std::move(names)), Variant::ArrayOf(std::move(changes))});
 }
 
 Delta DeltaFromVariant(const Variant& value) {
@@ -210,13 +225,15 @@ Delta DeltaFromVariant(const Variant& value) {
     constexpr size_t kHead = sizeof "delta change " - 1;
     const size_t length = static_cast<size_t>(std::to_chars(buffer + kHead, buffer + sizeof buffer, i).ptr - buffer);
     const std::string_view what(buffer, length);
-    const Variant& item = changes[i];
+    // A change is read from one view of its elements: a delta brings them
+    // by the hundred.
+    const std::span<const Variant> item = ElementsOf(changes[i], 5, what);
     DeltaChange c;
-    int64_t kind = IntegerOf(Element(item, 0, what), what, " kind");
-    c.rowId = IntegerOf(Element(item, 1, what), what, " row id");
-    const Variant& originals = Element(item, 2, what);
-    const Variant& values = Element(item, 3, what);
-    const Variant& changed = Element(item, 4, what);
+    int64_t kind = IntegerOf(item[0], what, " kind");
+    c.rowId = IntegerOf(item[1], what, " row id");
+    const Variant& originals = item[2];
+    const Variant& values = item[3];
+    const Variant& changed = item[4];
     switch (kind) {
       case kDeltaInsert:
         c.kind = ukInsert;

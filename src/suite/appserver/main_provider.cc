@@ -33,12 +33,20 @@ Variant ToDatabase(const Variant& value, const db::ColumnDef& column, int codePa
   switch (column.type) {
     case db::ColumnType::kVarchar:
     case db::ColumnType::kText: {
-      std::string text = value.IsText() ? ClientTextToUtf8(value, codePage) : value.AsString();
-      if (column.type == db::ColumnType::kVarchar && Utf8CharacterCount(text) > static_cast<size_t>(column.size)) {
-        throw pellor::ERowRefused(pellor::kApplyErrorInvalid, "The value of " + column.name + " is longer than " +
-                                                               pellor::IntToStr(column.size) + " characters");
+      auto check = [&](size_t characters) {
+        if (column.type == db::ColumnType::kVarchar && characters > static_cast<size_t>(column.size)) {
+          throw pellor::ERowRefused(pellor::kApplyErrorInvalid, "The value of " + column.name + " is longer than " +
+                                                                    pellor::IntToStr(column.size) + " characters");
+        }
+      };
+      // An ASCII text, most of a row's, is its own UTF-8, a character a byte.
+      if (value.Type() == VarType::kString && IsAscii(value.RawString())) {
+        check(value.RawString().size());
+        return value;
       }
-      return Variant(text);
+      std::string text = value.IsText() ? ClientTextToUtf8(value, codePage) : value.AsString();
+      check(Utf8CharacterCount(text));
+      return Variant(std::move(text));
     }
     case db::ColumnType::kInteger:
       try {
@@ -170,16 +178,24 @@ class DeltaWriter {
   // row-by-row way (Apply) tells each refused row why.
   std::optional<std::vector<db::Connection::BatchEntry>> PlainInserts(
       const std::vector<pellor::DeltaChange>& changes) const {
-    std::vector<db::Connection::BatchEntry> entries;
-    entries.reserve(changes.size());
     for (const pellor::DeltaChange& change : changes) {
       if (change.kind != pellor::ukInsert) return std::nullopt;
-      std::vector<size_t> given;
-      std::vector<Variant> key;
-      std::vector<Variant> params;
-      if (pellor::TryApplyRow([&] { params = InsertParams(change, &given, &key); })) return std::nullopt;
-      entries.push_back({&Plain(InsertFor(given)), std::move(params)});
     }
+    std::vector<db::Connection::BatchEntry> entries(changes.size());
+    std::vector<InsertStatements*> inserts(changes.size());
+    // The first row that refuses itself sends the whole delta the row-by-row
+    // way, so the rows are tried as one.
+    std::vector<size_t> given;
+    std::vector<Variant> key;
+    const std::optional<pellor::ERowRefused> refusal = pellor::TryApplyRow([&] {
+      for (size_t i = 0; i < changes.size(); ++i) {
+        given.clear();
+        entries[i].values = InsertParams(changes[i], &given, &key);
+        inserts[i] = &InsertFor(given);
+      }
+    });
+    if (refusal) return std::nullopt;
+    for (size_t i = 0; i < changes.size(); ++i) entries[i].statement = &Plain(*inserts[i]);
     return entries;
   }
   // Whether rows written by PlainInserts may stay: the user may add, and
