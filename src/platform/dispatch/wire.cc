@@ -172,7 +172,18 @@ class Encoder {
     U32(static_cast<uint32_t>(rows));
     if (dims == 2) U32(static_cast<uint32_t>(cols));
     if (dims == 1) {
-      for (const Variant& item : value.ElementView()) Value(item, depth + 1);
+      const std::span<const Variant> items = value.ElementView();
+      for (size_t i = 0; i < items.size();) {
+        // Most of a packet's row is null: a run of them goes in one append.
+        size_t nulls = 0;
+        while (i + nulls < items.size() && items[i + nulls].IsNull()) ++nulls;
+        if (nulls > 0) {
+          out_->append(nulls, static_cast<char>(kTagNull));
+          i += nulls;
+          continue;
+        }
+        Value(items[i++], depth + 1);
+      }
     } else {
       for (size_t i = 0; i < rows; ++i) {
         for (size_t j = 0; j < cols; ++j) {
@@ -190,6 +201,9 @@ class Encoder {
 
 // ---------------------------------------------------------------------------
 // Decoding
+
+// What a null tag decodes to, copied rather than made for each.
+const Variant kNullValue = Variant::Null();
 
 class Decoder {
  public:
@@ -385,10 +399,18 @@ class Decoder {
             ++pos_;
             items.emplace_back(static_cast<int64_t>(U64("integer")));
             break;
-          case kTagNull:
-            ++pos_;
-            items.push_back(Variant::Null());
+          case kTagNull: {
+            // Most of a packet's row is null: a run of them is taken at once.
+            size_t nulls = 1;
+            while (i + nulls < rows && pos_ + nulls < data_.size() &&
+                   static_cast<uint8_t>(data_[pos_ + nulls]) == kTagNull) {
+              ++nulls;
+            }
+            items.resize(items.size() + nulls, kNullValue);
+            pos_ += nulls;
+            i += nulls - 1;
             break;
+          }
           default:
             items.push_back(Value(depth + 1));
         }

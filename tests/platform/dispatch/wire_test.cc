@@ -129,6 +129,9 @@ std::vector<Variant> EveryKind(const DispatchPtr& object) {
       Variant::Array2(3, -1),
       Variant(object),
       Nested(32),
+      // Runs of nulls that end with their array, and the nulls after it.
+      Variant::ArrayOf({Variant::ArrayOf({1, Variant::Null(), Variant::Null()}), Variant::Null(), Variant::Null(),
+                        Variant::ArrayOf({Variant::Null()}), Variant::Null(), "last"}),
   };
 }
 
@@ -167,6 +170,9 @@ TEST_F(WireTest, EncodingIsLittleEndianAndLedByTheVersion) {
   EXPECT_EQ(SerializeVariant(Variant(u"A\u4E2D")), std::string("\x01\x06\x02\0\0\0A\0\x2D\x4E", 10));
   EXPECT_EQ(SerializeVariant(Variant::Array2(0, 1)),
             std::string("\x01\x09\x02\x01\0\0\0\x02\0\0\0\0\0", 13));
+  // A null is its tag alone, however many come in a row.
+  EXPECT_EQ(SerializeVariant(Variant::ArrayOf({Variant::Null(), Variant::Null(), Variant()})),
+            std::string("\x01\x09\x01\x03\0\0\0\x01\x01\0", 10));
 }
 
 TEST_F(WireTest, FramesOfEveryKindRoundTrip) {
