@@ -486,6 +486,65 @@ TEST_P(AppServerTest, EachSaveLandsUnderItsOwnFieldsAndTheLatestConnect) {
   EXPECT_TRUE(Stored("MF002", kCompanyB, "N14", "1").IsBlank());
 }
 
+// The writer a server keeps from save to save lets go of the statements it
+// prepared past a bound (an UPDATE for each set of changed columns); saves
+// of every kind go on after it did, the inserts' statements prepared anew.
+TEST_P(AppServerTest, SavesGoOnAfterTheKeptStatementsAreLetGo) {
+  Variant server = NewServer("ZHANGWEI");
+  // MF001, MF004, MF002, then the texts UDF01..UDF12 and the numbers UDF51..UDF62.
+  std::vector<std::string> fields = {"MF001", "MF004", "MF002"};
+  for (int i = 1; i <= 12; ++i) fields.push_back((i < 10 ? "UDF0" : "UDF") + std::to_string(i));
+  for (int i = 51; i <= 62; ++i) fields.push_back("UDF" + std::to_string(i));
+  const size_t firstNumber = 15;
+  auto apply = [&](pellor::DeltaChange change) {
+    pellor::Delta delta;
+    delta.fieldNames = fields;
+    change.rowId = 1;
+    delta.changes.push_back(std::move(change));
+    pellor::ApplyResult result = pellor::ApplyResultFromVariant(
+        DispatchCall(server, pellor::kAsApplyUpdates, {Variant("pvdMain"), pellor::DeltaToVariant(delta), Variant(0)}));
+    return result.errors.empty() ? std::string() : result.errors[0].message;
+  };
+  auto insert = [&](const char* number) {
+    pellor::DeltaChange change;
+    change.kind = pellor::ukInsert;
+    change.values.assign(fields.size(), Variant::Null());
+    change.values[0] = Variant(number);
+    change.values[1] = Variant("1");
+    change.values[2] = Variant("start");
+    return apply(change);
+  };
+  ASSERT_EQ(insert("N21"), "");
+  std::vector<Variant> row(fields.size(), Variant::Null());
+  row[0] = Variant("N21");
+  row[1] = Variant("1");
+  row[2] = Variant("start");
+  // Each UDF column alone, then each text one with the name: 36 UPDATEs.
+  std::vector<std::vector<size_t>> sets;
+  for (size_t j = 3; j < fields.size(); ++j) sets.push_back({j});
+  for (size_t j = 3; j < firstNumber; ++j) sets.push_back({2, j});
+  for (const std::vector<size_t>& set : sets) {
+    pellor::DeltaChange change;
+    change.kind = pellor::ukModify;
+    change.originals = row;
+    change.changed.assign(fields.size(), false);
+    for (size_t j : set) {
+      row[j] =
+          j >= firstNumber ? Variant(static_cast<double>(j)) : Variant(fields[j] + "-" + std::to_string(set.size()));
+      change.changed[j] = true;
+    }
+    change.values = row;
+    ASSERT_EQ(apply(change), "") << fields[set.back()];
+  }
+  EXPECT_EQ(insert("N22"), "");
+  EXPECT_EQ(insert("N22"), "Key violation: a row with this key exists");
+
+  EXPECT_EQ(Stored("MF002", kCompanyA, "N21", "1").AsString(), "MF002-2");
+  EXPECT_EQ(Stored("UDF12", kCompanyA, "N21", "1").AsString(), "UDF12-2");
+  EXPECT_EQ(Stored("UDF62", kCompanyA, "N21", "1").AsFloat(), 26.0);
+  EXPECT_EQ(Stored("MF002", kCompanyA, "N22", "1").AsString(), "start");
+}
+
 TEST_P(AppServerTest, InsertsAreCheckedForKeysAndCompany) {
   Variant server = NewServer("WANGQIANG", kCompanyB);
   Client client(server);
