@@ -37,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_support.h"
 #include "pg_site.h"
 #include "platform/db/provider.h"
 #include "platform/dispatch/dispatch.h"
@@ -50,6 +51,8 @@
 
 namespace {
 
+using bench::Median;
+using bench::MicrosSince;
 using pellor::Variant;
 using Clock = std::chrono::steady_clock;
 
@@ -65,15 +68,6 @@ constexpr const char* kPassword = "bench password";
 const int kFirstPacketRuns =
     std::getenv("PELLOR_BENCH_FIRST_RUNS") ? std::max(1, std::atoi(std::getenv("PELLOR_BENCH_FIRST_RUNS"))) : 21;
 constexpr int kWalks = 3;
-
-double MicrosSince(Clock::time_point start) {
-  return std::chrono::duration<double, std::micro>(Clock::now() - start).count();
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
 
 struct Walk {
   double firstMicros = 0;

@@ -1,9 +1,7 @@
 #include "pg_site.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
-#include <string>
 
 #include "suite/db/server_profile.h"
 
@@ -24,11 +22,6 @@ std::unique_ptr<PgSite> StartPgSite(const std::filesystem::path& root, bool flus
                                       << "\nMainUserName=" << site->database.user
                                       << "\nXXXXXX=" << suite::EncodeProfilePassword("not needed") << "\n";
   return site;
-}
-
-bool BackendSelected(const char* backend) {
-  const char* only = std::getenv("PELLOR_BENCH_BACKEND");
-  return only == nullptr || *only == 0 || std::string(only) == backend;
 }
 
 }  // namespace bench

@@ -25,10 +25,6 @@ struct PgSite {
 // server does; the tests' cluster does not.
 std::unique_ptr<PgSite> StartPgSite(const std::filesystem::path& root, bool flushToDisk = false);
 
-// Whether the benchmark measures `backend` ("SQLite", "PostgreSQL"):
-// PELLOR_BENCH_BACKEND names the one backend to measure; unset, both.
-bool BackendSelected(const char* backend);
-
 }  // namespace bench
 
 #endif  // PELLOR_BENCH_PG_SITE_H_

@@ -25,7 +25,6 @@
 // backend.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -37,6 +36,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench_support.h"
 #include "pg_site.h"
 #include "platform/db/provider.h"
 #include "platform/dispatch/dispatch.h"
@@ -185,20 +185,13 @@ void Register(const std::string& suffix, suite::db::Backend backend) {
   }
 }
 
-double MicrosSince(std::chrono::steady_clock::time_point start) {
-  return std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
-}
-
-double Median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
 // The ratios, from applies and direct inserts taken in turns, so that both
 // sides meet the same moments of a machine whose speed drifts from second
 // to second: a run of one side after the other measured the drift as much
 // as the sides. Each side's figure is the median of its batches' times.
 void PrintRatios(const std::string& label, suite::db::Backend backend) {
+  using bench::Median;
+  using bench::MicrosSince;
   Fixture& f = TheFixture(backend);
   for (int batch : {1, 100}) {
     const int turns = batch == 1 ? 3000 : 100;

@@ -24,18 +24,16 @@ constexpr int64_t kMaxFieldSize = 1 << 30;
 // definitions are read on every opening and a delta's changes by the hundred.
 std::string Named(std::string_view what, std::string_view part) { return std::string(what) + std::string(part); }
 
-const Variant& Element(const Variant& array, int index, std::string_view what) {
-  if (!array.IsArray() || array.Dims() != 1) Malformed(Named(what, " is not a one-dimensional array"));
-  if (index > array.HighBound(1)) Malformed(Named(what, " has too few elements"));
-  return array[index];
-}
-
 // The elements of a one-dimensional array of at least `count` of them.
 std::span<const Variant> ElementsOf(const Variant& array, size_t count, std::string_view what) {
   if (!array.IsArray() || array.Dims() != 1) Malformed(Named(what, " is not a one-dimensional array"));
   const std::span<const Variant> elements = array.ElementView();
   if (elements.size() < count) Malformed(Named(what, " has too few elements"));
   return elements;
+}
+
+const Variant& Element(const Variant& array, int index, std::string_view what) {
+  return ElementsOf(array, static_cast<size_t>(index) + 1, what)[static_cast<size_t>(index)];
 }
 
 void CheckArray(const Variant& v, std::string_view what, std::string_view part = {}) {
@@ -78,11 +76,7 @@ std::vector<Variant> ValuesOf(const Variant& v, size_t expected, std::string_vie
   return v.Elements();
 }
 
-Variant ArrayOfValues(const std::vector<Variant>& values) {
-  if (values.empty()) return Variant();
-  return Variant::ArrayOf(values);
-}
-Variant ArrayOfValues(std::vector<Variant>&& values) {
+Variant ArrayOfValues(std::vector<Variant> values) {
   if (values.empty()) return Variant();
   return Variant::ArrayOf(std::move(values));
 }

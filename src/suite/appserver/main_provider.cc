@@ -93,6 +93,7 @@ class DeltaWriter {
   DeltaWriter(const db::TableDef& def, std::vector<int> key, int flag, int companyColumn,
               const std::vector<std::string>& fieldNames, db::Connection& writer, std::string company, int codePage)
       : def_(def),
+        fieldNames_(fieldNames),
         key_(std::move(key)),
         flagColumn_(flag),
         companyColumn_(companyColumn),
@@ -152,6 +153,9 @@ class DeltaWriter {
     std::string limit;
   };
   void SetRights(Rights rights) { rights_ = std::move(rights); }
+
+  // The fields of the deltas it writes, in their order.
+  const std::vector<std::string>& FieldNames() const { return fieldNames_; }
 
   // Before each apply, never within one, whose steps hold the statements:
   // changes of ever new sets of columns would otherwise keep a prepared
@@ -444,6 +448,7 @@ class DeltaWriter {
   static constexpr size_t kKeptStatements = 32;
 
   const db::TableDef& def_;
+  const std::vector<std::string> fieldNames_;
   const std::vector<int> key_;
   const int flagColumn_;
   const int companyColumn_;
@@ -702,17 +707,14 @@ void TMainProvider::Reset() {
   requested_ = false;
   lastQuery_ = Query{};
   writer_.reset();
-  writerFields_.clear();
   table_.reset();
 }
 
 DeltaWriter& TMainProvider::WriterFor(const std::vector<std::string>& fieldNames) {
-  if (!writer_ || writerFields_ != fieldNames) {
+  if (!writer_ || writer_->FieldNames() != fieldNames) {
     const Table& table = MainTable();
-    writer_.reset();
     writer_ = std::make_unique<DeltaWriter>(*table.def, table.key, table.flag, table.company, fieldNames,
                                             *session_->writer, session_->company, session_->clientCodePage);
-    writerFields_ = fieldNames;
   }
   writer_->LetGoOfStatementsBeyondBound();
   return *writer_;

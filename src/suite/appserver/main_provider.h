@@ -94,7 +94,6 @@ class TMainProvider : public pellor::IProvider {
   Query lastQuery_;
   std::optional<Table> table_;
   std::unique_ptr<DeltaWriter> writer_;
-  std::vector<std::string> writerFields_;
 };
 
 }  // namespace suite

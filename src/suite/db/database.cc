@@ -45,40 +45,23 @@ void Connection::ExecuteScript(std::string_view script) {
   for (const std::string& statement : SplitStatements(script)) Execute(statement);
 }
 
-std::unique_ptr<Cursor> Connection::BeginWriteWith(Statement& first) {
-  std::vector<std::unique_ptr<Cursor>> rows = BeginWriteWithAll({BatchEntry{&first, {}}});
-  return std::move(rows.front());
+std::unique_ptr<HeldRowsCursor> HeldRowsCursor::ReadAll(Cursor& source) {
+  std::vector<std::string> names;
+  for (int c = 0; c < source.ColumnCount(); ++c) names.push_back(source.ColumnName(c));
+  std::vector<std::vector<pellor::Variant>> rows;
+  while (source.Next()) {
+    std::vector<pellor::Variant> row;
+    row.reserve(names.size());
+    for (int c = 0; c < source.ColumnCount(); ++c) row.push_back(source.Value(c));
+    rows.push_back(std::move(row));
+  }
+  return std::make_unique<HeldRowsCursor>(std::move(names), std::move(rows));
 }
 
-namespace {
-
-// Rows read to the end, so that the statement that gave them may run again.
-class ReadRowsCursor : public Cursor {
- public:
-  explicit ReadRowsCursor(Cursor& source) {
-    for (int c = 0; c < source.ColumnCount(); ++c) names_.push_back(source.ColumnName(c));
-    while (source.Next()) {
-      std::vector<pellor::Variant> row;
-      row.reserve(names_.size());
-      for (int c = 0; c < source.ColumnCount(); ++c) row.push_back(source.Value(c));
-      rows_.push_back(std::move(row));
-    }
-  }
-  bool Next() override { return ++row_ < rows_.size(); }
-  int ColumnCount() const override { return static_cast<int>(names_.size()); }
-  const std::string& ColumnName(int column) const override { return names_.at(column); }
-  pellor::Variant Value(int column) const override {
-    if (row_ >= rows_.size()) throw pellor::EDatabaseError("no current row");
-    return rows_[row_].at(column);
-  }
-
- private:
-  std::vector<std::string> names_;
-  std::vector<std::vector<pellor::Variant>> rows_;
-  size_t row_ = static_cast<size_t>(-1);
-};
-
-}  // namespace
+pellor::Variant HeldRowsCursor::Value(int column) const {
+  if (row_ >= rows_.size()) throw pellor::EDatabaseError("no current row");
+  return rows_[row_].at(column);
+}
 
 std::vector<std::unique_ptr<Cursor>> Connection::BeginWriteWithAll(const std::vector<BatchEntry>& entries) {
   BeginWrite();
@@ -87,7 +70,7 @@ std::vector<std::unique_ptr<Cursor>> Connection::BeginWriteWithAll(const std::ve
   for (const BatchEntry& entry : entries) {
     if (!entry.values.empty()) entry.statement->BindAll(entry.values);
     std::unique_ptr<Cursor> cursor = entry.statement->Query();
-    rows.push_back(std::make_unique<ReadRowsCursor>(*cursor));
+    rows.push_back(HeldRowsCursor::ReadAll(*cursor));
   }
   return rows;
 }

@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/rtl/errors.h"
@@ -59,6 +60,26 @@ class Cursor {
   // Value of a column of the current row: Null for SQL NULL, an integer,
   // a float or a UTF-8 narrow text.
   virtual pellor::Variant Value(int column) const = 0;
+};
+
+// Rows held in memory, so that the statement that gave them may run again
+// (or another call disturb it) while they are read.
+class HeldRowsCursor : public Cursor {
+ public:
+  HeldRowsCursor(std::vector<std::string> names, std::vector<std::vector<pellor::Variant>> rows)
+      : names_(std::move(names)), rows_(std::move(rows)) {}
+  // Every row `source` has left, read to its end.
+  static std::unique_ptr<HeldRowsCursor> ReadAll(Cursor& source);
+
+  bool Next() override { return ++row_ < rows_.size(); }
+  int ColumnCount() const override { return static_cast<int>(names_.size()); }
+  const std::string& ColumnName(int column) const override { return names_.at(column); }
+  pellor::Variant Value(int column) const override;
+
+ private:
+  std::vector<std::string> names_;
+  std::vector<std::vector<pellor::Variant>> rows_;
+  size_t row_ = static_cast<size_t>(-1);  // before the first
 };
 
 class Statement {
@@ -109,16 +130,12 @@ class Connection {
   // (SQLite: BEGIN IMMEDIATE), so that a transaction that reads before it
   // writes cannot fail half-way for another writer.
   virtual void BeginWrite() = 0;
-  // Begins a write transaction as BeginWrite does and runs `first`, a
-  // statement of this connection with its values bound, as the
-  // transaction's first query. PostgreSQL gets both in one round trip; the
-  // others begin, then run.
-  std::unique_ptr<Cursor> BeginWriteWith(Statement& first);
-  // The same for a run of statements of this connection, each bound to its
-  // entry's values (none: as bound already) just before it runs; the rows
-  // of each, in order. PostgreSQL gets the BEGIN and the statements in one
-  // round trip (in pipeline mode, a few hundred at a time); the others run
-  // them one after the other. The first statement that fails raises its
+  // Begins a write transaction as BeginWrite does and runs a run of
+  // statements of this connection as its first, each bound to its entry's
+  // values (none: as bound already) just before it runs; the rows of each,
+  // in order. PostgreSQL gets the BEGIN and the statements in one round
+  // trip (in pipeline mode, a few hundred at a time); the others begin,
+  // then run them one after the other. The first statement that fails raises its
   // error and nothing after it runs; the transaction is then left for its
   // owner to roll back.
   struct BatchEntry {
@@ -145,7 +162,7 @@ class WriteTransaction {
  public:
   explicit WriteTransaction(Connection& connection);
   // A transaction its caller begins right after, with BeginWrite or
-  // BeginWriteWith; should that fail, there is nothing to roll back.
+  // BeginWriteWithAll; should that fail, there is nothing to roll back.
   enum BegunByCaller { kBegunByCaller };
   WriteTransaction(Connection& connection, BegunByCaller) : connection_(connection) {}
   ~WriteTransaction();

@@ -536,27 +536,6 @@ std::string ChangeByKey(const TableDef& table, const ClientWrite& write) {
   return "UPDATE " + table.name + " SET " + assignments + where;
 }
 
-// Rows read whole, so that a confined statement is over when the gateway
-// returns and a later call (another company) cannot disturb it.
-class BufferedCursor : public Cursor {
- public:
-  bool Next() override { return ++row_ < static_cast<int64_t>(rows_.size()); }
-  int ColumnCount() const override { return static_cast<int>(names_.size()); }
-  const std::string& ColumnName(int column) const override { return names_.at(column); }
-  pellor::Variant Value(int column) const override {
-    if (row_ < 0 || row_ >= static_cast<int64_t>(rows_.size())) {
-      throw pellor::EDatabaseError("no current row");
-    }
-    return rows_[row_].at(column);
-  }
-
-  std::vector<std::string> names_;
-  std::vector<std::vector<pellor::Variant>> rows_;
-
- private:
-  int64_t row_ = -1;
-};
-
 // Ends the gateway's own transaction after a failure; a connection that is
 // gone cannot roll back, and the error that matters is the first.
 void RollBackQuietly(Connection& c) {
@@ -872,12 +851,15 @@ std::unique_ptr<Cursor> SqlGateway::Query(std::string_view clientSql, std::strin
 std::unique_ptr<Cursor> SqlGateway::QueryComposed(std::string_view sql,
                                                   const std::vector<pellor::Variant>& params,
                                                   std::string_view company, int timeoutMs) {
-  auto buffered = std::make_unique<BufferedCursor>();
+  // Rows read whole, so that a confined statement is over when the gateway
+  // returns and a later call (another company) cannot disturb it.
+  std::vector<std::string> names;
+  std::vector<std::vector<pellor::Variant>> rows;
   ReadComposed(
-      sql, params, company, [&](std::vector<pellor::Variant>& row) { buffered->rows_.push_back(std::move(row)); },
-      timeoutMs, &buffered->names_);
-  for (std::string& name : buffered->names_) name = catalogue_.CanonicalColumnName(name);
-  return buffered;
+      sql, params, company, [&](std::vector<pellor::Variant>& row) { rows.push_back(std::move(row)); }, timeoutMs,
+      &names);
+  for (std::string& name : names) name = catalogue_.CanonicalColumnName(name);
+  return std::make_unique<HeldRowsCursor>(std::move(names), std::move(rows));
 }
 
 Statement& SqlGateway::CachedStatement(std::string_view sql) {

@@ -117,7 +117,7 @@ TEST_P(SchemaTest, ATransactionBegunWithItsFirstQueryActsAsOne) {
     WriteTransaction transaction(*writer_, WriteTransaction::kBegunByCaller);
     std::unique_ptr<Statement> first = writer_->Prepare("SELECT count(*) FROM HRSMF WHERE COMPANY = ?");
     first->BindAll({company});
-    std::unique_ptr<Cursor> cursor = writer_->BeginWriteWith(*first);
+    std::unique_ptr<Cursor> cursor = std::move(writer_->BeginWriteWithAll({{first.get(), {}}}).front());
     ASSERT_TRUE(cursor->Next()) << run;
     EXPECT_EQ(cursor->Value(0).AsInt64(), rows) << run;
     EXPECT_TRUE(writer_->InTransaction()) << run;
@@ -130,7 +130,7 @@ TEST_P(SchemaTest, ATransactionBegunWithItsFirstQueryActsAsOne) {
       {
         WriteTransaction transaction(*writer_, WriteTransaction::kBegunByCaller);
         std::unique_ptr<Statement> failing = writer_->Prepare("SELECT NOSUCH FROM HRSMF");
-        writer_->BeginWriteWith(*failing);
+        writer_->BeginWriteWithAll({{failing.get(), {}}});
       },
       pellor::EDatabaseError);
   EXPECT_FALSE(writer_->InTransaction());
